@@ -1,0 +1,194 @@
+// The graphics library and driver: InitGraph loads and checks SVGA256.BGI,
+// then every operation draws on the screen, clipped to 320 x 200.
+#include "platform/machine/graphics_device.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "platform/machine/driver_file.h"
+#include "platform/machine/font8x8.h"
+#include "platform/machine/machine.h"
+
+namespace pc {
+namespace {
+
+// The number the library gives the first installable driver.
+constexpr std::int16_t kFirstUserDriver = 10;
+// A driver file is small; anything larger is not one.
+constexpr std::size_t kMaxDriverFile = 64 * 1024;
+
+// Reads a whole file through the host's files; false if it cannot be read or
+// is larger than `limit`.
+bool ReadWholeFile(HostFiles& files, std::string_view name, std::size_t limit,
+                   std::vector<std::uint8_t>& out) {
+  const int handle = files.Open(name);
+  if (handle < 0) return false;
+  std::uint8_t block[4096];
+  bool ok = true;
+  for (;;) {
+    const long n = files.Read(handle, block, sizeof block);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > limit) {
+      ok = false;
+      break;
+    }
+    out.insert(out.end(), block, block + n);
+  }
+  files.Close(handle);
+  return ok;
+}
+
+}  // namespace
+
+std::int16_t GraphicsDevice::InstallUserDriver(std::string_view name) {
+  // One installable driver is all this library holds; registering it again
+  // gives the same number.
+  userDriver_.assign(name.substr(0, 8));
+  return kFirstUserDriver;
+}
+
+void GraphicsDevice::InitGraph(std::int16_t& driver, std::int16_t& mode,
+                               std::string_view path) {
+  active_ = false;
+  if (userDriver_.empty() || driver != kFirstUserDriver) {
+    result_ = grInvalidDriver;
+    driver = static_cast<std::int16_t>(result_);
+    return;
+  }
+  std::string file(path);
+  if (!file.empty() && file.back() != '/' && file.back() != '\\') file += '/';
+  for (const char c : userDriver_) {
+    file += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  file += ".BGI";
+
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(machine_.face().Files(), file, kMaxDriverFile, bytes)) {
+    result_ = grFileNotFound;
+    driver = static_cast<std::int16_t>(result_);
+    return;
+  }
+  const std::optional<DriverInfo> info = ParseDriverFile(bytes);
+  if (!info) {
+    result_ = grInvalidDriver;
+    driver = static_cast<std::int16_t>(result_);
+    return;
+  }
+  if (mode < 0 || static_cast<std::size_t>(mode) >= info->modes.size() ||
+      info->modes[mode].width != Screen::kWidth ||
+      info->modes[mode].height != Screen::kHeight || info->modes[mode].colours != 256) {
+    result_ = grInvalidMode;
+    driver = static_cast<std::int16_t>(result_);
+    return;
+  }
+  if (!machine_.face().OpenDisplay()) {
+    result_ = grNotDetected;
+    driver = static_cast<std::int16_t>(result_);
+    return;
+  }
+  active_ = true;
+  result_ = grOk;
+  screen_.pixels.fill(0);
+  screen_.palette = info->palette;
+  changed_ = true;
+  // The library's defaults for a new mode.
+  colour_ = 255;
+  fillPattern_ = 1;  // solid
+  fillColour_ = 255;
+  font_ = 0;
+  direction_ = 0;
+  charSize_ = 1;
+}
+
+void GraphicsDevice::RequireActive() {
+  if (!active_) machine_.GraphicsNotInitialized();
+}
+
+void GraphicsDevice::SetTextStyle(std::int16_t font, std::int16_t direction,
+                                  std::uint16_t size) {
+  RequireActive();
+  font_ = font;
+  direction_ = direction;
+  charSize_ = size == 0 ? 1 : size;
+}
+
+void GraphicsDevice::SetColor(std::uint16_t colour) {
+  RequireActive();
+  colour_ = static_cast<std::uint8_t>(colour);
+}
+
+void GraphicsDevice::SetFillStyle(std::uint16_t pattern, std::uint16_t colour) {
+  RequireActive();
+  fillPattern_ = pattern;
+  fillColour_ = static_cast<std::uint8_t>(colour);
+}
+
+void GraphicsDevice::Bar(int x1, int y1, int x2, int y2) {
+  RequireActive();
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, Screen::kWidth - 1);
+  y2 = std::min(y2, Screen::kHeight - 1);
+  // The empty fill paints the background colour; every other pattern is
+  // painted solid in the fill colour.
+  const std::uint8_t c = fillPattern_ == 0 ? 0 : fillColour_;
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) Plot(x, y, c);
+  }
+}
+
+void GraphicsDevice::PutPixel(int x, int y, std::uint16_t colour) {
+  RequireActive();
+  if (x < 0 || y < 0 || x >= Screen::kWidth || y >= Screen::kHeight) return;
+  Plot(x, y, static_cast<std::uint8_t>(colour));
+}
+
+void GraphicsDevice::OutTextXY(int x, int y, std::string_view text) {
+  RequireActive();
+  const int s = charSize_;
+  const int cell = 8 * s;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<std::uint8_t>(text[i]);
+    if (code >= kFont8x8.size()) continue;
+    const Glyph& glyph = kFont8x8[code];
+    // Horizontal text runs rightwards; vertical text is turned a quarter
+    // left and runs upwards.
+    const int ox = direction_ == 0 ? x + static_cast<int>(i) * cell : x;
+    const int oy = direction_ == 0 ? y : y - static_cast<int>(i) * cell;
+    for (int row = 0; row < 8; ++row) {
+      for (int col = 0; col < 8; ++col) {
+        if (!(glyph[row] & (0x80 >> col))) continue;
+        for (int dy = 0; dy < s; ++dy) {
+          for (int dx = 0; dx < s; ++dx) {
+            int px, py;
+            if (direction_ == 0) {
+              px = ox + col * s + dx;
+              py = oy + row * s + dy;
+            } else {
+              px = ox + row * s + dy;
+              py = oy + cell - 1 - (col * s + dx);
+            }
+            if (px < 0 || py < 0 || px >= Screen::kWidth || py >= Screen::kHeight) continue;
+            Plot(px, py, colour_);
+          }
+        }
+      }
+    }
+  }
+}
+
+void GraphicsDevice::CloseGraph() {
+  if (!active_) return;
+  machine_.ShowFrameIfChanged();
+  active_ = false;
+  machine_.face().CloseDisplay();
+}
+
+}  // namespace pc

@@ -1,0 +1,143 @@
+// Host keys to BIOS keystrokes: scan codes of the PC keyboard (US layout),
+// extended keys as character 0 with their scan code, NumLock on the keypad.
+#include "platform/machine/host_key.h"
+
+namespace pc {
+namespace {
+
+// Scan codes of the keys that type the printable ASCII characters.
+std::uint8_t ScanOfCharacter(char32_t c) {
+  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+  switch (c) {
+    case '1': case '!': return 0x02;
+    case '2': case '@': return 0x03;
+    case '3': case '#': return 0x04;
+    case '4': case '$': return 0x05;
+    case '5': case '%': return 0x06;
+    case '6': case '^': return 0x07;
+    case '7': case '&': return 0x08;
+    case '8': case '*': return 0x09;
+    case '9': case '(': return 0x0A;
+    case '0': case ')': return 0x0B;
+    case '-': case '_': return 0x0C;
+    case '=': case '+': return 0x0D;
+    case 'q': return 0x10; case 'w': return 0x11; case 'e': return 0x12;
+    case 'r': return 0x13; case 't': return 0x14; case 'y': return 0x15;
+    case 'u': return 0x16; case 'i': return 0x17; case 'o': return 0x18;
+    case 'p': return 0x19;
+    case '[': case '{': return 0x1A;
+    case ']': case '}': return 0x1B;
+    case 'a': return 0x1E; case 's': return 0x1F; case 'd': return 0x20;
+    case 'f': return 0x21; case 'g': return 0x22; case 'h': return 0x23;
+    case 'j': return 0x24; case 'k': return 0x25; case 'l': return 0x26;
+    case ';': case ':': return 0x27;
+    case '\'': case '"': return 0x28;
+    case '`': case '~': return 0x29;
+    case '\\': case '|': return 0x2B;
+    case 'z': return 0x2C; case 'x': return 0x2D; case 'c': return 0x2E;
+    case 'v': return 0x2F; case 'b': return 0x30; case 'n': return 0x31;
+    case 'm': return 0x32;
+    case ',': case '<': return 0x33;
+    case '.': case '>': return 0x34;
+    case '/': case '?': return 0x35;
+    case ' ': return 0x39;
+    default: return 0;
+  }
+}
+
+constexpr KeyStroke Extended(std::uint8_t scan) { return KeyStroke{0, scan}; }
+
+}  // namespace
+
+std::optional<std::uint8_t> UnicodeToCp866(char32_t c) {
+  if (c < 0x80) return static_cast<std::uint8_t>(c);
+  if (c >= 0x0410 && c <= 0x043F) return static_cast<std::uint8_t>(0x80 + (c - 0x0410));
+  if (c >= 0x0440 && c <= 0x044F) return static_cast<std::uint8_t>(0xE0 + (c - 0x0440));
+  switch (c) {
+    case 0x0401: return 0xF0;  // Ё
+    case 0x0451: return 0xF1;  // ё
+    case 0x0404: return 0xF2;  // Є
+    case 0x0454: return 0xF3;  // є
+    case 0x0407: return 0xF4;  // Ї
+    case 0x0457: return 0xF5;  // ї
+    case 0x040E: return 0xF6;  // Ў
+    case 0x045E: return 0xF7;  // ў
+    case 0x00B0: return 0xF8;  // °
+    case 0x2116: return 0xFC;  // №
+    case 0x00A0: return 0xFF;  // no-break space
+    default: return std::nullopt;
+  }
+}
+
+std::optional<KeyStroke> MapHostKey(const HostKeyEvent& e) {
+  // Shift turns the keypad's NumLock round, as on the PC.
+  const bool digits = e.numLock != e.shift;
+  auto keypad = [&](char digit, std::uint8_t scan, std::optional<KeyStroke> asKey)
+      -> std::optional<KeyStroke> {
+    if (digits) return KeyStroke{static_cast<std::uint8_t>(digit), scan};
+    return asKey;
+  };
+  switch (e.key) {
+    case HostKey::Character: {
+      const char32_t c = e.character;
+      if (e.alt) {
+        const std::uint8_t scan = ScanOfCharacter(c);
+        if (scan == 0) return std::nullopt;
+        return Extended(scan);
+      }
+      if (e.ctrl) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+          return KeyStroke{static_cast<std::uint8_t>(c & 0x1F), ScanOfCharacter(c)};
+        }
+        return std::nullopt;
+      }
+      if (c >= 0x20 && c < 0x7F) {
+        return KeyStroke{static_cast<std::uint8_t>(c), ScanOfCharacter(c)};
+      }
+      if (c < 0x80) return std::nullopt;
+      const auto byte = UnicodeToCp866(c);
+      if (!byte) return std::nullopt;
+      return KeyStroke{*byte, 0};
+    }
+    case HostKey::Escape: return KeyStroke{27, 0x01};
+    case HostKey::Enter: return KeyStroke{13, 0x1C};
+    case HostKey::Backspace: return KeyStroke{8, 0x0E};
+    case HostKey::Tab:
+      if (e.shift) return Extended(0x0F);
+      return KeyStroke{9, 0x0F};
+    case HostKey::Home: return Extended(71);
+    case HostKey::Up: return Extended(72);
+    case HostKey::PageUp: return Extended(73);
+    case HostKey::Left: return Extended(75);
+    case HostKey::Right: return Extended(77);
+    case HostKey::End: return Extended(79);
+    case HostKey::Down: return Extended(80);
+    case HostKey::PageDown: return Extended(81);
+    case HostKey::Insert: return Extended(82);
+    case HostKey::Delete: return Extended(83);
+    case HostKey::F1: case HostKey::F2: case HostKey::F3: case HostKey::F4:
+    case HostKey::F5: case HostKey::F6: case HostKey::F7: case HostKey::F8:
+    case HostKey::F9: case HostKey::F10:
+      return Extended(static_cast<std::uint8_t>(
+          59 + (static_cast<int>(e.key) - static_cast<int>(HostKey::F1))));
+    case HostKey::Keypad7: return keypad('7', 71, Extended(71));
+    case HostKey::Keypad8: return keypad('8', 72, Extended(72));
+    case HostKey::Keypad9: return keypad('9', 73, Extended(73));
+    case HostKey::Keypad4: return keypad('4', 75, Extended(75));
+    case HostKey::Keypad5: return keypad('5', 76, std::nullopt);
+    case HostKey::Keypad6: return keypad('6', 77, Extended(77));
+    case HostKey::Keypad1: return keypad('1', 79, Extended(79));
+    case HostKey::Keypad2: return keypad('2', 80, Extended(80));
+    case HostKey::Keypad3: return keypad('3', 81, Extended(81));
+    case HostKey::Keypad0: return keypad('0', 82, Extended(82));
+    case HostKey::KeypadPeriod: return keypad('.', 83, Extended(83));
+    case HostKey::KeypadEnter: return KeyStroke{13, 0x1C};
+    case HostKey::KeypadPlus: return KeyStroke{'+', 0x4E};
+    case HostKey::KeypadMinus: return KeyStroke{'-', 0x4A};
+    case HostKey::KeypadMultiply: return KeyStroke{'*', 0x37};
+    case HostKey::KeypadDivide: return KeyStroke{'/', 0x35};
+  }
+  return std::nullopt;
+}
+
+}  // namespace pc

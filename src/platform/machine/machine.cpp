@@ -1,0 +1,181 @@
+// The emulated PC's processor, ports, speaker, keyboard interrupt and stops.
+#include "platform/machine/machine.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/system.h"
+
+namespace pc {
+namespace {
+
+Machine* current = nullptr;
+
+// Port 61h bit 4 toggles with every DRAM refresh cycle, about every 15 µs.
+constexpr MachineTime kRefreshPeriod = 15 * kPicosecondsPerMicrosecond;
+
+}  // namespace
+
+Machine::Machine(Face& face, MachineConfig config) : face_(face), config_(config) {}
+
+Machine& CurrentMachine() { return *current; }
+
+void Machine::Spin(std::uint32_t turns) {
+  ShowFrameIfChanged();
+  now_ += static_cast<MachineTime>(turns) * config_.turnPicoseconds;
+  face_.PaceTo(now_);
+  if (InterruptsEnabled()) ServiceInterrupts();
+}
+
+void Machine::EnableInterrupts() {
+  flags_ |= kInterruptFlag;
+  ServiceInterrupts();
+}
+
+void Machine::SetFlags(std::uint16_t flags) {
+  flags_ = static_cast<std::uint16_t>(flags | 0x0002);
+  if (InterruptsEnabled()) ServiceInterrupts();
+}
+
+void Machine::ServiceInterrupts() { face_.CollectInput(now_, *this); }
+
+void Machine::Key(KeyStroke key) {
+  // A full buffer drops the key, as the BIOS does.
+  bios_.Store(key);
+}
+
+void Machine::Break() { breakPending_ = true; }
+
+std::uint8_t Machine::In(std::uint16_t port) {
+  switch (port) {
+    case 0x42:
+      return timer_.ReadData(now_);
+    case 0x61: {
+      std::uint8_t v = port61_ & 0x0F;
+      if ((now_ / kRefreshPeriod) & 1) v |= 0x10;
+      if (timer_.Output(now_)) v |= 0x20;
+      return v;
+    }
+    default:
+      return 0xFF;
+  }
+}
+
+void Machine::Out(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case 0x42:
+      timer_.WriteData(value, now_);
+      break;
+    case 0x43:
+      // Only channel 2 is the program's; words for channels 0 and 1 and the
+      // read-back command are not modelled and change nothing.
+      if ((value >> 6) == 2) timer_.WriteControl(value, now_);
+      break;
+    case 0x61:
+      port61_ = value;
+      timer_.SetGate((value & 1) != 0, now_);
+      break;
+    default:
+      return;
+  }
+  UpdateSpeaker();
+}
+
+void Machine::UpdateSpeaker() {
+  SpeakerState s;
+  // The speaker follows channel 2's output while port 61h bit 1 is set; it
+  // sounds a tone while the channel runs its square wave with the gate open.
+  s.sounding = (port61_ & 3) == 3 && timer_.Mode() == 3 && timer_.Loaded();
+  s.divisor = s.sounding ? timer_.Reload() : 0;
+  if (s != speaker_) {
+    speaker_ = s;
+    face_.SpeakerChanged(speaker_, now_);
+  }
+}
+
+bool Machine::KeyPressed() {
+  if (InterruptsEnabled()) ServiceInterrupts();
+  return breakPending_ || crt_.KeyPressed();
+}
+
+std::uint8_t Machine::ReadKey() {
+  // The BIOS waits for a key with interrupts enabled.
+  ServiceInterrupts();
+  if (breakPending_) CtrlBreakStop();
+  while (!crt_.KeyPressed()) {
+    ShowFrameIfChanged();
+    now_ = face_.Idle(now_);
+    ServiceInterrupts();
+    if (breakPending_) CtrlBreakStop();
+  }
+  return crt_.ReadKey();
+}
+
+void Machine::WriteText(std::string_view cp866) {
+  if (InterruptsEnabled()) ServiceInterrupts();
+  if (breakPending_) CtrlBreakStop();
+  face_.WriteText(cp866);
+}
+
+void Machine::CtrlBreakStop() {
+  breakPending_ = false;
+  face_.WriteText("^C\r\n");
+  Halt(255);
+}
+
+void Machine::ShowFrameIfChanged() {
+  if (graphics_.TakeChanged()) face_.ShowFrame(graphics_.screen(), now_);
+}
+
+void Machine::Halt(int code) {
+  ShowFrameIfChanged();
+  throw ProgramHalt{code};
+}
+
+std::uint32_t ErrorPlace(const std::source_location& where) {
+  // The unit: a 16-bit hash of the source file's own name; the offset: the
+  // line.  Stable from build to build, and it points a maintainer at the
+  // call that failed.
+  std::string_view file = where.file_name();
+  if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
+  }
+  std::uint32_t h = 2166136261u;
+  for (const char c : file) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  const std::uint32_t unit = (h ^ (h >> 16)) & 0xFFFF;
+  return (unit << 16) | (where.line() & 0xFFFF);
+}
+
+void Machine::RunError(std::uint16_t code, const std::source_location& where) {
+  const std::uint32_t place = ErrorPlace(where);
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n",
+                static_cast<unsigned>(code % 1000), static_cast<unsigned>(place >> 16),
+                static_cast<unsigned>(place & 0xFFFF));
+  // The message goes out whatever else is pending.
+  face_.WriteText(text);
+  Halt(code);
+}
+
+void Machine::GraphicsNotInitialized() {
+  face_.WriteText("BGI Error: Graphics not initialized (use InitGraph)\r\n");
+  Halt(1);
+}
+
+int RunProgram(Machine& machine, const Program& program) {
+  Machine* const previous = current;
+  current = &machine;
+  pc::detail::inOutRes = 0;
+  int code = 0;
+  try {
+    program.zeroVariables();
+    program.main();
+    machine.ShowFrameIfChanged();
+  } catch (const ProgramHalt& halt) {
+    code = halt.code;
+  }
+  current = previous;
+  return code;
+}
+
+}  // namespace pc

@@ -1,0 +1,111 @@
+// The emulated PC: processor (interrupt flag, spin loop, machine time), I/O
+// ports with timer channel 2 and port 61h, the speaker they drive, the BIOS
+// keyboard, the graphics device and the run-time's error stops.  A Face
+// connects it to the host.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "platform/machine/face.h"
+#include "platform/machine/graphics_device.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine_time.h"
+#include "platform/machine/pit.h"
+#include "platform/program.h"
+
+namespace pc {
+
+struct MachineConfig {
+  // Machine time of one turn of the spin loop.
+  MachineTime turnPicoseconds = kDefaultTurnPicoseconds;
+};
+
+// Thrown to end the program; caught by RunProgram only.
+struct ProgramHalt {
+  int code;
+};
+
+class Machine final : private KeyboardInput {
+ public:
+  static constexpr std::uint16_t kInterruptFlag = 0x0200;
+
+  explicit Machine(Face& face, MachineConfig config = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Face& face() { return face_; }
+  const MachineConfig& config() const { return config_; }
+
+  // Processor.
+  MachineTime Now() const { return now_; }
+  void Spin(std::uint32_t turns);
+  bool InterruptsEnabled() const { return (flags_ & kInterruptFlag) != 0; }
+  void DisableInterrupts() { flags_ &= ~kInterruptFlag; }
+  void EnableInterrupts();
+  std::uint16_t Flags() const { return flags_; }
+  void SetFlags(std::uint16_t flags);
+
+  // I/O ports.
+  std::uint8_t In(std::uint16_t port);
+  void Out(std::uint16_t port, std::uint8_t value);
+  const PitChannel& Timer() const { return timer_; }
+  std::uint8_t Port61() const { return port61_; }
+  const SpeakerState& Speaker() const { return speaker_; }
+
+  // Keyboard, as the run-time's KeyPressed and ReadKey.
+  bool KeyPressed();
+  std::uint8_t ReadKey();
+  BiosKeyboard& Bios() { return bios_; }
+  bool BreakPending() const { return breakPending_; }
+
+  // Text screen: code page 866 bytes.  A pending Ctrl-Break stops first.
+  void WriteText(std::string_view cp866);
+
+  GraphicsDevice& Graphics() { return graphics_; }
+  // Hands the screen to the face if it changed since it was last shown.
+  void ShowFrameIfChanged();
+
+  TimeOfDay GetTime() { return face_.TimeOfDayAt(now_); }
+  std::uint32_t& RandSeed() { return randSeed_; }
+
+  // Program end: Halt ends with a code; RunError is the run-time's error
+  // stop ("Runtime error NNN at SSSS:OOOO."), GraphicsError the library's.
+  [[noreturn]] void Halt(int code);
+  [[noreturn]] void RunError(std::uint16_t code, const std::source_location& where);
+  [[noreturn]] void GraphicsNotInitialized();
+
+ private:
+  void Key(KeyStroke key) override;
+  void Break() override;
+  void ServiceInterrupts();
+  void UpdateSpeaker();
+  [[noreturn]] void CtrlBreakStop();
+
+  Face& face_;
+  MachineConfig config_;
+  MachineTime now_ = 0;
+  std::uint16_t flags_ = 0x0202;  // interrupts enabled
+  PitChannel timer_;
+  std::uint8_t port61_ = 0;
+  SpeakerState speaker_;
+  BiosKeyboard bios_;
+  CrtKeyboard crt_{bios_};
+  bool breakPending_ = false;
+  GraphicsDevice graphics_{*this};
+  std::uint32_t randSeed_ = 0;
+};
+
+// The machine the running program talks to.
+Machine& CurrentMachine();
+
+// Runs a program on a machine: zeroes its variables, runs its main body and
+// returns its exit code (0 at a normal end).
+int RunProgram(Machine& machine, const Program& program);
+
+// The place an error stop names: a unit number from the source file's name
+// and the line, as two 16-bit numbers.
+std::uint32_t ErrorPlace(const std::source_location& where);
+
+}  // namespace pc

@@ -1,0 +1,50 @@
+// Machine time: the emulated PC's own clock, in picoseconds since power-on.
+// Only the processor's spin loop (and idling while it waits for a key) moves
+// it forward; every other instruction of the game is taken to cost nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+using MachineTime = std::int64_t;
+
+inline constexpr MachineTime kPicosecondsPerSecond = 1'000'000'000'000;
+inline constexpr MachineTime kPicosecondsPerMillisecond = 1'000'000'000;
+inline constexpr MachineTime kPicosecondsPerMicrosecond = 1'000'000;
+
+// The input clock of the 8253/8254 timer chip.
+inline constexpr std::int64_t kPitClockHz = 1'193'182;
+
+// Machine time of one turn of the spin loop (decrement a 32-bit counter,
+// jump back while it is not 0): 2 ns, so 500 turns a microsecond.  At that
+// speed the 262144 turns that the start-up times last 625.57 timer ticks; the
+// latched count gives 625 and 312785 div 625 = 500 (the true quotient is
+// 500.456, half a turn away from either rounding edge).  Every wait then
+// lasts exactly what it asks, and the wait of 1000 ms (5e8 turns) stays far
+// inside the 32-bit turn counter.
+inline constexpr MachineTime kDefaultTurnPicoseconds = 2000;
+
+// Whole input clock edges of the timer from power-on up to time t.
+constexpr std::int64_t PitEdgesBy(MachineTime t) {
+  return static_cast<std::int64_t>(static_cast<__int128>(t) * kPitClockHz /
+                                   kPicosecondsPerSecond);
+}
+
+// Machine time of the n-th input clock edge of the timer (rounded up, so that
+// PitEdgesBy(PitEdgeTime(n)) == n).
+constexpr MachineTime PitEdgeTime(std::int64_t n) {
+  return static_cast<MachineTime>(
+      (static_cast<__int128>(n) * kPicosecondsPerSecond + kPitClockHz - 1) /
+      kPitClockHz);
+}
+
+constexpr MachineTime Milliseconds(std::int64_t ms) {
+  return ms * kPicosecondsPerMillisecond;
+}
+
+constexpr double ToMilliseconds(MachineTime t) {
+  return static_cast<double>(t) / static_cast<double>(kPicosecondsPerMillisecond);
+}
+
+}  // namespace pc
