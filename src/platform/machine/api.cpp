@@ -1,0 +1,76 @@
+// The game-facing calls of graph.h, crt.h, dos.h and ports.h, each handed to
+// the machine the program runs on.
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/machine/machine.h"
+#include "platform/ports.h"
+
+using pc::CurrentMachine;
+
+// --- Processor and ports -------------------------------------------------
+
+std::uint8_t PortIn(std::uint16_t port) { return CurrentMachine().In(port); }
+void PortOut(std::uint16_t port, std::uint8_t value) { CurrentMachine().Out(port, value); }
+void DisableInterrupts() { CurrentMachine().DisableInterrupts(); }
+void EnableInterrupts() { CurrentMachine().EnableInterrupts(); }
+CpuFlags SaveFlags() { return CurrentMachine().Flags(); }
+void RestoreFlags(CpuFlags flags) { CurrentMachine().SetFlags(flags); }
+void SpinLoop(std::uint32_t turns) { CurrentMachine().Spin(turns); }
+
+// --- Keyboard and speaker ------------------------------------------------
+
+bool KeyPressed() { return CurrentMachine().KeyPressed(); }
+char ReadKey() { return static_cast<char>(CurrentMachine().ReadKey()); }
+
+void Sound(std::uint16_t hz) {
+  if (hz <= 18) return;
+  const std::uint8_t port61 = PortIn(0x61);
+  if ((port61 & 3) == 0) {
+    // Speaker off: gate it on and set channel 2 to a square wave.
+    PortOut(0x61, port61 | 3);
+    PortOut(0x43, 0xB6);
+  }
+  const std::uint16_t divisor = static_cast<std::uint16_t>(1193181u / hz);
+  PortOut(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
+  PortOut(0x42, static_cast<std::uint8_t>(divisor >> 8));
+}
+
+void NoSound() { PortOut(0x61, PortIn(0x61) & 0xFC); }
+
+// --- Time of day ---------------------------------------------------------
+
+void GetTime(std::uint16_t& hour, std::uint16_t& minute, std::uint16_t& second,
+             std::uint16_t& hundredths) {
+  const pc::TimeOfDay t = CurrentMachine().GetTime();
+  hour = t.hour;
+  minute = t.minute;
+  second = t.second;
+  hundredths = t.hundredths;
+}
+
+// --- Graphics ------------------------------------------------------------
+
+std::int16_t InstallUserDriver(std::string_view name, DetectRoutine) {
+  return CurrentMachine().Graphics().InstallUserDriver(name);
+}
+void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view path) {
+  CurrentMachine().Graphics().InitGraph(driver, mode, path);
+}
+void SetTextStyle(std::int16_t font, std::int16_t direction, std::uint16_t size) {
+  CurrentMachine().Graphics().SetTextStyle(font, direction, size);
+}
+void SetColor(std::uint16_t colour) { CurrentMachine().Graphics().SetColor(colour); }
+void SetFillStyle(std::uint16_t pattern, std::uint16_t colour) {
+  CurrentMachine().Graphics().SetFillStyle(pattern, colour);
+}
+void Bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  CurrentMachine().Graphics().Bar(x1, y1, x2, y2);
+}
+void PutPixel(std::int16_t x, std::int16_t y, std::uint16_t colour) {
+  CurrentMachine().Graphics().PutPixel(x, y, colour);
+}
+void OutTextXY(std::int16_t x, std::int16_t y, std::string_view text) {
+  CurrentMachine().Graphics().OutTextXY(x, y, text);
+}
+void CloseGraph() { CurrentMachine().Graphics().CloseGraph(); }

@@ -1,0 +1,148 @@
+// The run-time's text files, text screen, random generator and program end,
+// as the game-facing header system.h declares them.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine/machine.h"
+#include "platform/system.h"
+
+namespace pc::detail {
+
+std::uint16_t inOutRes = 0;
+
+void RunError(std::uint16_t code, const std::source_location& where) {
+  inOutRes = 0;
+  CurrentMachine().RunError(code, where);
+}
+
+// Run-time error codes beside the operating system's.
+constexpr std::uint16_t kFileNotOpen = 103;
+constexpr std::uint16_t kFileNotOpenForInput = 104;
+
+namespace {
+
+// Fills the buffer from the host file; false at the end or on an error.
+bool Refill(TextFile& f) {
+  if (f.atEnd) return false;
+  const long n = CurrentMachine().face().Files().Read(f.handle, f.buffer, TextFile::kBufferSize);
+  if (n < 0) {
+    inOutRes = static_cast<std::uint16_t>(-n);
+    return false;
+  }
+  if (n == 0) {
+    f.atEnd = true;
+    return false;
+  }
+  f.pos = 0;
+  f.end = static_cast<std::size_t>(n);
+  return true;
+}
+
+}  // namespace
+
+char ReadCharRefill(TextFile& f) {
+  if (!f.open) {
+    inOutRes = kFileNotOpenForInput;
+    return 26;
+  }
+  if (!Refill(f)) return 26;
+  return static_cast<char>(f.buffer[f.pos++]);
+}
+
+bool EofRefill(TextFile& f) {
+  if (!f.open) {
+    inOutRes = kFileNotOpenForInput;
+    return true;
+  }
+  if (!Refill(f)) return true;
+  return f.buffer[f.pos] == 26;
+}
+
+}  // namespace pc::detail
+
+using pc::CurrentMachine;
+using pc::detail::inOutRes;
+
+void Assign(TextFile& f, std::string_view name) {
+  f.nameLength = std::min(name.size(), TextFile::kNameLimit);
+  std::memcpy(f.name, name.data(), f.nameLength);
+  f.name[f.nameLength] = '\0';
+  f.open = false;
+  f.handle = -1;
+  f.pos = f.end = 0;
+  f.atEnd = false;
+}
+
+void Reset(TextFile& f) {
+  pc::HostFiles& files = CurrentMachine().face().Files();
+  if (f.open) {
+    files.Close(f.handle);
+    f.open = false;
+  }
+  f.pos = f.end = 0;
+  f.atEnd = false;
+  const int handle = files.Open(std::string_view(f.name, f.nameLength));
+  if (handle < 0) {
+    inOutRes = static_cast<std::uint16_t>(-handle);
+    f.handle = -1;
+    return;
+  }
+  f.handle = handle;
+  f.open = true;
+}
+
+void Close(TextFile& f) {
+  if (!f.open) {
+    inOutRes = pc::detail::kFileNotOpen;
+    return;
+  }
+  CurrentMachine().face().Files().Close(f.handle);
+  f.open = false;
+  f.handle = -1;
+  f.pos = f.end = 0;
+}
+
+void Write(std::string_view cp866) { CurrentMachine().WriteText(cp866); }
+
+void WriteLn(std::string_view cp866) {
+  // One text and its line end go out as one write.
+  char line[512];
+  if (cp866.size() + 2 <= sizeof line) {
+    std::memcpy(line, cp866.data(), cp866.size());
+    line[cp866.size()] = '\r';
+    line[cp866.size() + 1] = '\n';
+    CurrentMachine().WriteText(std::string_view(line, cp866.size() + 2));
+    return;
+  }
+  CurrentMachine().WriteText(cp866);
+  CurrentMachine().WriteText("\r\n");
+}
+
+void WriteLn() { CurrentMachine().WriteText("\r\n"); }
+
+namespace {
+// The generator: a 32-bit linear congruential sequence (multiplier from
+// L'Ecuyer's tables of good multipliers for 2^32, odd increment).
+std::uint32_t NextSeed(std::uint32_t seed) { return seed * 2891336453u + 12345u; }
+}  // namespace
+
+void Randomize() {
+  const pc::TimeOfDay t = CurrentMachine().GetTime();
+  CurrentMachine().RandSeed() =
+      ((static_cast<std::uint32_t>(t.hour) * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+}
+
+std::uint16_t Random(std::uint16_t range) {
+  if (range == 0) return 0;
+  std::uint32_t& seed = CurrentMachine().RandSeed();
+  // Draw again above the largest multiple of the range, so that every value
+  // is equally likely; take the high bits, the best of the sequence.
+  const std::uint32_t limit = static_cast<std::uint32_t>(0x10000u - 0x10000u % range);
+  for (;;) {
+    seed = NextSeed(seed);
+    const std::uint32_t v = seed >> 16;
+    if (v < limit) return static_cast<std::uint16_t>(v % range);
+  }
+}
+
+void Halt(std::uint8_t code) { CurrentMachine().Halt(code); }

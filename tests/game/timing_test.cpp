@@ -1,0 +1,180 @@
+// The spin loop's calibration against timer channel 2, the turn counts of
+// the waits, the tones and the number text.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/headless/headless_face.h"
+#include "platform/machine/machine.h"
+#include "platform/ports.h"
+#include "timing/timing.h"
+
+namespace {
+
+std::function<void()> body;
+void Zero() { loopsPerMicrosecond = 0; }
+void Main() { body(); }
+
+int RunOn(pc::HeadlessMachine& m, std::function<void()> f) {
+  body = std::move(f);
+  return m.Run(Program{Zero, Main});
+}
+
+// The turn length at which the 262144 measured turns take exactly `edges`
+// timer clock edges.
+pc::MachineTime TurnForEdges(std::int64_t edges) {
+  const pc::MachineTime guess = static_cast<pc::MachineTime>(
+      static_cast<double>(edges) * 1e12 / pc::kPitClockHz / 262144.0);
+  for (pc::MachineTime t = std::max<pc::MachineTime>(1, guess - 4); t < guess + 8; ++t) {
+    if (pc::PitEdgesBy(262144 * t) == edges) return t;
+  }
+  ADD_FAILURE() << "no turn length gives " << edges << " edges";
+  return 0;
+}
+
+struct CalibrationCase {
+  std::int64_t edges;       // timer clock edges during the measured spin
+  std::uint16_t elapsed;    // what MeasureSpin returns
+  std::uint16_t rate;       // loopsPerMicrosecond
+};
+
+TEST(Calibration, ElapsedTicksAndRateAtTheEdges) {
+  const CalibrationCase cases[] = {
+      {625, 625, 500},                       // the machine's own speed
+      {65536, 1, 312785 % 65536},            // latched count 0
+      {1, 1, 312785 % 65536},                // latched count 65535
+      {65535, 65535, 4},                     // latched count 1
+      {5, 5, 62557},                         // the highest rate kept whole
+      {65537, 1, 312785 % 65536},            // the count wraps past 65536 ticks
+      {3127, 3127, 100},
+  };
+  for (const CalibrationCase& c : cases) {
+    SCOPED_TRACE(c.edges);
+    pc::HeadlessMachine m({}, pc::MachineConfig{TurnForEdges(c.edges)});
+    std::uint16_t elapsed = 0;
+    std::uint8_t port61After = 0xFF;
+    bool interruptsAfter = false;
+    RunOn(m, [&] {
+      elapsed = MeasureSpin();
+      port61After = PortIn(0x61);
+      interruptsAfter = m.machine.InterruptsEnabled();
+      TimingStartUp();
+    });
+    EXPECT_EQ(elapsed, c.elapsed);
+    EXPECT_EQ(loopsPerMicrosecond, c.rate);
+    // Gate closed and speaker off afterwards; interrupts enabled.
+    EXPECT_EQ(port61After & 3, 0);
+    EXPECT_TRUE(interruptsAfter);
+    EXPECT_FALSE(m.machine.Speaker().sounding);
+  }
+}
+
+TEST(Calibration, InterruptsAreEnabledAfterMeasuringEvenIfTheyWereMaskedBefore) {
+  pc::HeadlessMachine m;
+  bool enabled = false;
+  RunOn(m, [&] {
+    DisableInterrupts();
+    MeasureSpin();
+    enabled = m.machine.InterruptsEnabled();
+  });
+  EXPECT_TRUE(enabled);
+}
+
+// Turns spun by one Pause, from the machine time it takes.
+TEST(Waits, TurnCountsFollowTheRateIn32Bits) {
+  struct Case {
+    std::int64_t edges;  // sets the rate through the calibration
+    std::uint16_t ms;
+    std::uint64_t turns;
+  };
+  const Case cases[] = {
+      {3127, 1, 100000},                                   // rate 100
+      {3127, 1000, 100000000},
+      {625, 1, 500000},                                    // rate 500
+      {625, 20, 10000000},
+      {625, 65535, (65535ull * 1000 * 500) % (1ull << 32)},  // the pattern of -1
+      {3127, 65535, (65535ull * 1000 * 100) % (1ull << 32)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.edges << " edges, " << c.ms << " ms");
+    const pc::MachineTime turn = TurnForEdges(c.edges);
+    pc::HeadlessMachine m({}, pc::MachineConfig{turn});
+    pc::MachineTime spent = 0;
+    RunOn(m, [&] {
+      TimingStartUp();
+      const pc::MachineTime t0 = m.machine.Now();
+      Pause(c.ms);
+      spent = m.machine.Now() - t0;
+    });
+    EXPECT_EQ(spent, static_cast<pc::MachineTime>(c.turns) * turn);
+  }
+}
+
+TEST(Waits, AtTheMachinesSpeedAWaitLastsExactlyWhatItAsks) {
+  pc::HeadlessMachine m;
+  std::vector<pc::MachineTime> spent;
+  RunOn(m, [&] {
+    TimingStartUp();
+    for (const std::uint16_t ms : {1, 20, 100, 500, 700, 1000}) {
+      const pc::MachineTime t0 = m.machine.Now();
+      Pause(ms);
+      spent.push_back(m.machine.Now() - t0);
+    }
+  });
+  EXPECT_EQ(spent, (std::vector<pc::MachineTime>{pc::Milliseconds(1), pc::Milliseconds(20),
+                                                 pc::Milliseconds(100), pc::Milliseconds(500),
+                                                 pc::Milliseconds(700), pc::Milliseconds(1000)}));
+}
+
+TEST(Waits, TheInterruptFlagIsPutBackAsItWas) {
+  pc::HeadlessMachine m;
+  bool afterEnabled = false, afterMasked = true, maskedDuring = false;
+  // A key sent in the middle of the wait is held back until the wait ends.
+  m.face.PressAt(pc::Milliseconds(3), pc::KeyStroke{'a', 0x1E});
+  std::size_t keysSeenEarly = 99;
+  RunOn(m, [&] {
+    TimingStartUp();
+    m.face.onCollect = [&](pc::MachineTime now) {
+      if (now < pc::Milliseconds(10)) maskedDuring = maskedDuring || !m.machine.InterruptsEnabled();
+    };
+    SpinDelay(10);
+    keysSeenEarly = m.machine.Bios().Size();
+    afterEnabled = m.machine.InterruptsEnabled();
+    DisableInterrupts();
+    SpinDelay(1);
+    afterMasked = m.machine.InterruptsEnabled();
+    EnableInterrupts();
+  });
+  EXPECT_FALSE(maskedDuring);
+  EXPECT_EQ(keysSeenEarly, 1u);
+  EXPECT_TRUE(afterEnabled);
+  EXPECT_FALSE(afterMasked);
+}
+
+TEST(Beep, SoundsForItsLengthAndLeavesTheSpeakerOff) {
+  for (const std::uint16_t f : {100, 200, 350, 400, 500, 700, 800, 900, 925, 1000}) {
+    SCOPED_TRACE(f);
+    pc::HeadlessMachine m;
+    std::uint8_t port61 = 0xFF;
+    RunOn(m, [&] {
+      TimingStartUp();
+      Beep(f, 90);
+      port61 = PortIn(0x61);
+    });
+    ASSERT_EQ(m.face.Tones().size(), 1u);
+    EXPECT_EQ(m.face.Tones()[0].divisor, 1193181u / f);
+    EXPECT_EQ(m.face.Tones()[0].length, pc::Milliseconds(90));
+    EXPECT_FALSE(m.machine.Speaker().sounding);
+    EXPECT_EQ(port61 & 3, 0);
+  }
+}
+
+TEST(IntToStr, DecimalTextWithoutPadding) {
+  const std::pair<std::int16_t, const char*> cases[] = {
+      {0, "0"},       {7, "7"},   {10, "10"},     {1000, "1000"}, {999, "999"},
+      {-1, "-1"},     {-7, "-7"}, {32767, "32767"}, {-32768, "-32768"}, {59, "59"},
+  };
+  for (const auto& [n, text] : cases) EXPECT_EQ(IntToStr(n), text) << n;
+}
+
+}  // namespace

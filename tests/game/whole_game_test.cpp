@@ -1,0 +1,219 @@
+// Whole games through the keyboard, in machine time: a player who never
+// presses a key, a perfect player, losing at a milestone, and a game that
+// repeats exactly from the same start.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include "game/game.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+using testing_support::GameTest;
+
+std::string Cp866(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP866", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t inLeft = utf8.size(), outLeft = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+const std::string kLossVerdict =
+    Cp866("НУ КТО ЖЕ ТАК С КУРИНЫМИ ЯЙЦАМИ ОБРАЩАЕТСЯ?!\r\nУВОЛЕН" + std::string(39, '!') + "\r\n");
+const std::string kWinVerdict = Cp866("НУ ТЫ ДАЛ!!! ЧИСТЫЙ ВЫИГРЫШ!!!!!!!!!!!!\r\n");
+const std::string kDisclaimerLine =
+    Cp866("За испорченные юзерами файлы за... @#$%^&*... то бишь я, ответственности не несу\r\n");
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+struct ToneStep {
+  std::uint16_t frequency;  // 0: a pause
+  int ms;
+};
+
+// Checks that the last tones are the tune, with the pauses between them.
+void ExpectTuneAtEnd(const std::vector<pc::ToneSegment>& tones, const std::vector<ToneStep>& tune,
+                     pc::MachineTime end) {
+  std::size_t sounded = 0;
+  for (const ToneStep& s : tune) sounded += s.frequency != 0;
+  ASSERT_GE(tones.size(), sounded);
+  std::size_t i = tones.size() - sounded;
+  pc::MachineTime t = tones[i].start;
+  // The tune starts where the steps before its first tone put it.
+  for (std::size_t k = 0; k < tune.size() && tune[k].frequency == 0; ++k) {
+    t -= pc::Milliseconds(tune[k].ms);
+  }
+  for (const ToneStep& s : tune) {
+    if (s.frequency != 0) {
+      EXPECT_EQ(tones[i].divisor, 1193181u / s.frequency) << "tone " << i;
+      EXPECT_EQ(tones[i].start, t) << "tone " << i;
+      EXPECT_EQ(tones[i].length, pc::Milliseconds(s.ms)) << "tone " << i;
+      ++i;
+    }
+    t += pc::Milliseconds(s.ms);
+  }
+  EXPECT_EQ(t, end);
+}
+
+const std::vector<ToneStep> kLossTune = {
+    {0, 500}, {925, 90}, {0, 700}, {500, 50}, {100, 50}, {500, 50}, {100, 50}, {500, 50},
+    {100, 50}, {500, 50}, {100, 50}, {500, 50}, {100, 50}};
+const std::vector<ToneStep> kWinTune = {{1000, 1000}, {800, 1000}, {1000, 1000}};
+
+// Counts fanfares in a speaker record: six chirps of 1000 and 700 Hz.
+int CountFanfares(const std::vector<pc::ToneSegment>& tones) {
+  int n = 0;
+  for (std::size_t i = 0; i + 5 < tones.size(); ++i) {
+    bool match = true;
+    for (int k = 0; k < 6; ++k) {
+      match = match && tones[i + k].divisor == 1193181u / (k % 2 ? 700 : 1000) &&
+              tones[i + k].length == pc::Milliseconds(100);
+    }
+    if (match) {
+      ++n;
+      i += 5;
+    }
+  }
+  return n;
+}
+
+// A player that watches the chutes and turns the wolf, with the capital
+// letters, to the end of the chute whose egg leaves next; from a given
+// score on it turns him away from that chute instead.
+class PerfectPlayer {
+ public:
+  explicit PerfectPlayer(pc::HeadlessFace& face, std::uint16_t missFromScore = 1001)
+      : face_(face), missFrom_(missFromScore) {}
+  void operator()(pc::MachineTime now) {
+    int next = 0;
+    for (int k = 1; k <= 4; ++k) {
+      if (game.eggStep[k] != 4) continue;
+      if (next == 0 || game.stepCounter[k] > game.stepCounter[next]) next = k;
+    }
+    if (next == 0) return;
+    static constexpr char kLetter[5] = {0, 'G', 'O', 'Q', 'I'};  // by wolf position
+    static constexpr std::uint8_t kCatch[5] = {0, 1, 4, 2, 3};   // by chute
+    std::uint8_t target = kCatch[next];
+    if (game.score >= missFrom_) target = static_cast<std::uint8_t>(target % 4 + 1);
+    if (game.wolfPos == target) {
+      pressed_ = 0;
+      return;
+    }
+    if (pressed_ == target) return;  // on its way
+    pressed_ = target;
+    face_.PressAt(now, pc::HostKeyEvent{pc::HostKey::Character, static_cast<char32_t>(kLetter[target])});
+  }
+
+ private:
+  pc::HeadlessFace& face_;
+  std::uint16_t missFrom_;
+  std::uint8_t pressed_ = 0;
+};
+
+class WholeGameTest : public GameTest {};
+
+TEST_F(WholeGameTest, APlayerWhoNeverPressesAKeyLosesWithTheLossTuneAndVerdict) {
+  EXPECT_EQ(RunGame(), 0);
+  EXPECT_EQ(game.misses, 4);
+  EXPECT_LT(game.score, 200);  // only the eggs of chute 3 fall into the basket
+  EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kLossVerdict));
+  ExpectTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now());
+  EXPECT_EQ(CountFanfares(M().face.Tones()), 0);
+  // The loss verdict shows as the last two lines of the terminal.
+  const std::string text = M().face.TerminalUtf8();
+  EXPECT_TRUE(EndsWith(text, "ОБРАЩАЕТСЯ?!\nУВОЛЕН" + std::string(39, '!') + "\n"));
+}
+
+TEST_F(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
+  PerfectPlayer player(M().face);
+  M().face.onCollect = [&](pc::MachineTime now) { player(now); };
+  pc::Screen lastGameScreen;
+  M().face.onFrame = [&](const pc::Screen& s, pc::MachineTime) { lastGameScreen = s; };
+  EXPECT_EQ(RunGame(), 0);
+  EXPECT_EQ(game.score, 1000);
+  EXPECT_EQ(game.misses, 0);
+  EXPECT_EQ(CountFanfares(M().face.Tones()), 2);
+  ExpectTuneAtEnd(M().face.Tones(), kWinTune, M().machine.Now());
+  EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kWinVerdict));
+  // The last frame shows 1000 in the score area, as a catch draws it.
+  NewMachine();
+  ASSERT_EQ(RunAfterStartUp([] {
+              game.score = 999;
+              game.wolfPos = 1;
+              ResolveEgg(1);
+            }),
+            0);
+  for (int y = 0; y <= 15; ++y) {
+    for (int x = 249; x <= 319; ++x) {
+      ASSERT_EQ(lastGameScreen.At(x, y), Screen().At(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(WholeGameTest, FourMissesAtAMilestoneLoseTheGame) {
+  PerfectPlayer player(M().face, 200);
+  M().face.onCollect = [&](pc::MachineTime now) { player(now); };
+  EXPECT_EQ(RunGame(), 0);
+  EXPECT_EQ(game.score, 200);
+  EXPECT_EQ(game.misses, 4);
+  EXPECT_EQ(CountFanfares(M().face.Tones()), 1);
+  EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kLossVerdict));
+  ExpectTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now());
+}
+
+TEST_F(WholeGameTest, EscInThePassOfTheFourthMissStillLoses) {
+  // A first game without keys finds the fourth miss: its tone starts in the
+  // instant of its pass's polls, since nothing between takes machine time.
+  ASSERT_EQ(RunGame(), 0);
+  pc::MachineTime fourthMiss = -1;
+  for (const pc::ToneSegment& t : M().face.Tones()) {
+    if (t.divisor == 1193181u / 900) fourthMiss = t.start;
+  }
+  ASSERT_GE(fourthMiss, 0);
+  // The same game again, with an Esc read by the first poll of that pass.
+  NewMachine();
+  M().face.PressAt(fourthMiss, pc::KeyStroke{27, 1});
+  bool escLatchedAtTheMiss = false;
+  M().face.onCollect = [&](pc::MachineTime now) {
+    if (now > fourthMiss && game.misses == 4) escLatchedAtTheMiss = game.lastKey == 27;
+  };
+  EXPECT_EQ(RunGame(), 0);
+  EXPECT_TRUE(escLatchedAtTheMiss);
+  EXPECT_EQ(game.misses, 4);
+  EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kLossVerdict));
+  ExpectTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now());
+}
+
+TEST_F(WholeGameTest, TheSameStartAndKeysRepeatTheGameExactly) {
+  auto play = [&](pc::TimeOfDay start) {
+    NewMachine(start);
+    PerfectPlayer player(M().face, 30);
+    M().face.onCollect = [&](pc::MachineTime now) { player(now); };
+    std::vector<std::uint64_t> frames;
+    M().face.onFrame = [&](const pc::Screen& s, pc::MachineTime t) {
+      std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(t);
+      for (const std::uint8_t p : s.pixels) h = (h ^ p) * 1099511628211ull;
+      frames.push_back(h);
+    };
+    EXPECT_EQ(RunGame(), 0);
+    std::vector<std::tuple<pc::MachineTime, pc::MachineTime, std::uint32_t>> tones;
+    for (const auto& t : M().face.Tones()) tones.emplace_back(t.start, t.length, t.divisor);
+    return std::make_pair(frames, tones);
+  };
+  const auto first = play({8, 30, 15, 25});
+  const auto again = play({8, 30, 15, 25});
+  const auto other = play({8, 30, 15, 26});
+  EXPECT_EQ(first.first, again.first);
+  EXPECT_EQ(first.second, again.second);
+  EXPECT_NE(first.second, other.second);
+}
+
+}  // namespace

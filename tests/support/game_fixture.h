@@ -1,0 +1,63 @@
+// A headless machine in a folder of its own, with the driver file and a set
+// of marker pictures, for running the game or single routines of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_face.h"
+
+namespace testing_support {
+
+// Every picture of the game, each as a marker: one pixel of its own colour
+// at its top left corner, so a test sees which picture was drawn where.
+struct MarkerPicture {
+  const char* name;
+  std::uint8_t colour;
+};
+extern const std::vector<MarkerPicture> kMarkerPictures;
+
+class GameFolder {
+ public:
+  GameFolder();
+  ~GameFolder();
+  const std::filesystem::path& path() const { return path_; }
+  void Write(const std::string& name, std::string_view bytes);
+  void Remove(const std::string& name);
+  // Copies the game's real pictures from data/ over the markers.
+  void UseRealPictures();
+
+ private:
+  std::filesystem::path path_;
+};
+
+class GameTest : public ::testing::Test {
+ protected:
+  GameTest();
+
+  // A new machine on the folder (replacing any before).
+  pc::HeadlessMachine& NewMachine(pc::TimeOfDay start = {12, 0, 0, 0});
+  pc::HeadlessMachine& M();
+  // Runs the whole program; returns its exit code.
+  int RunGame();
+  // Runs `body` as a program's main after the game's own start-up (timing,
+  // graphics, background, start pose, seed); returns the exit code.
+  int RunAfterStartUp(std::function<void()> body);
+  const pc::Screen& Screen() { return M().machine.Graphics().screen(); }
+  // Saves the screen under the test's name when the test has failed.
+  void TearDown() override;
+
+  GameFolder folder_;
+  std::unique_ptr<pc::HeadlessMachine> machine_;
+};
+
+// Pass number p (1-based) starts at this machine time: each pass without a
+// step or pose change lasts its two 1 ms pauses, after the calibration.
+pc::MachineTime CalibrationTime();
+
+}  // namespace testing_support

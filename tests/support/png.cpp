@@ -1,0 +1,41 @@
+// Screen to PNG through libpng.
+#include "support/png.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace testing_support {
+
+bool SaveScreenPng(const pc::Screen& screen, const std::string& path) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(out);
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_IHDR(png, info, pc::Screen::kWidth, pc::Screen::kHeight, 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(pc::Screen::kWidth * 3);
+  for (int y = 0; y < pc::Screen::kHeight; ++y) {
+    for (int x = 0; x < pc::Screen::kWidth; ++x) {
+      const pc::Rgb c = screen.palette[screen.At(x, y)];
+      row[x * 3] = c.r;
+      row[x * 3 + 1] = c.g;
+      row[x * 3 + 2] = c.b;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(out);
+  return true;
+}
+
+}  // namespace testing_support
