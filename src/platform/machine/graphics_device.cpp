@@ -74,7 +74,12 @@ void GraphicsDevice::InitGraph(std::int16_t& driver, std::int16_t& mode,
     return;
   }
   const std::optional<DriverInfo> info = ParseDriverFile(bytes);
-  if (!info) {
+  std::string registered;
+  for (const char c : userDriver_) {
+    registered += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  // The file of another driver, renamed, is no use either.
+  if (!info || info->name != registered) {
     result_ = grInvalidDriver;
     driver = static_cast<std::int16_t>(result_);
     return;
