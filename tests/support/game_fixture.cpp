@@ -9,7 +9,7 @@
 #include "platform/graph.h"
 #include "platform/machine/driver_file.h"
 #include "platform/system.h"
-#include "support/png.h"
+#include "platform/headless/screen_png.h"
 #include "timing/timing.h"
 
 namespace testing_support {
@@ -95,7 +95,7 @@ void GameTest::TearDown() {
   std::string file;
   for (const char c : name) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   const std::string path = (std::filesystem::temp_directory_path() / (file + ".png")).string();
-  if (SaveScreenPng(Screen(), path)) std::cerr << "screen saved to " << path << "\n";
+  if (pc::SaveScreenPng(Screen(), path)) std::cerr << "screen saved to " << path << "\n";
 }
 
 pc::MachineTime CalibrationTime() {

@@ -1,14 +1,15 @@
 // Screen to PNG through libpng.
-#include "support/png.h"
+#include "platform/headless/screen_png.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <vector>
 
-namespace testing_support {
+namespace pc {
 
-bool SaveScreenPng(const pc::Screen& screen, const std::string& path) {
+bool SaveScreenPng(const pc::Screen& screen, const std::string& path, int sx, int sy) {
+  if (sx < 1 || sy < 1) return false;
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -19,18 +20,18 @@ bool SaveScreenPng(const pc::Screen& screen, const std::string& path) {
     return false;
   }
   png_init_io(png, out);
-  png_set_IHDR(png, info, pc::Screen::kWidth, pc::Screen::kHeight, 8, PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, pc::Screen::kWidth * sx, pc::Screen::kHeight * sy, 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<png_byte> row(pc::Screen::kWidth * 3);
+  std::vector<png_byte> row(static_cast<std::size_t>(pc::Screen::kWidth) * sx * 3);
   for (int y = 0; y < pc::Screen::kHeight; ++y) {
-    for (int x = 0; x < pc::Screen::kWidth; ++x) {
-      const pc::Rgb c = screen.palette[screen.At(x, y)];
+    for (int x = 0; x < pc::Screen::kWidth * sx; ++x) {
+      const pc::Rgb c = screen.palette[screen.At(x / sx, y)];
       row[x * 3] = c.r;
       row[x * 3 + 1] = c.g;
       row[x * 3 + 2] = c.b;
     }
-    png_write_row(png, row.data());
+    for (int r = 0; r < sy; ++r) png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -38,4 +39,4 @@ bool SaveScreenPng(const pc::Screen& screen, const std::string& path) {
   return true;
 }
 
-}  // namespace testing_support
+}  // namespace pc
