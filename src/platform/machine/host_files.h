@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pc {
 
@@ -28,6 +29,10 @@ class PosixFiles final : public HostFiles {
  public:
   // `folder` empty: the process's current folder.
   explicit PosixFiles(std::string folder = {});
+  // Closes whatever the program left open, as DOS does at a program's end.
+  ~PosixFiles() override;
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
   int Open(std::string_view name) override;
   long Read(int handle, std::uint8_t* buffer, std::size_t size) override;
   void Close(int handle) override;
@@ -38,7 +43,7 @@ class PosixFiles final : public HostFiles {
 
  private:
   std::string folder_;
-  int open_ = 0;
+  std::vector<int> open_;
 };
 
 // Maps a host errno value from open() to the DOS error code.

@@ -20,7 +20,9 @@ inline constexpr std::int64_t kPitClockHz = 1'193'182;
 // jump back while it is not 0): 2 ns, so 500 turns a microsecond.  At that
 // speed the 262144 turns that the start-up times last 625.57 timer ticks; the
 // latched count gives 625 and 312785 div 625 = 500 (the true quotient is
-// 500.456, half a turn away from either rounding edge).  Every wait then
+// 500.456, half a turn away from either rounding edge).  The start-up times
+// the spin from power-on, in step with the timer's clock; started more than
+// 0.43 of a tick out of step it would count 626 ticks and find 499.  Every wait then
 // lasts exactly what it asks, and the wait of 1000 ms (5e8 turns) stays far
 // inside the 32-bit turn counter.
 inline constexpr MachineTime kDefaultTurnPicoseconds = 2000;

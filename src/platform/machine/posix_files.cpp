@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+
 #include "platform/machine/host_files.h"
 
 namespace pc {
@@ -27,15 +28,21 @@ int DosErrorOfErrno(int error) {
 
 PosixFiles::PosixFiles(std::string folder) : folder_(std::move(folder)) {}
 
+PosixFiles::~PosixFiles() {
+  for (const int fd : open_) ::close(fd);
+}
+
 int PosixFiles::Open(std::string_view name) {
-  if (open_ >= kMaxOpen) return -4;
+  if (static_cast<int>(open_.size()) >= kMaxOpen) return -4;
   // DOS names use backslashes between folders.
   std::string path;
   if (!folder_.empty()) path = folder_ + "/";
   for (const char c : name) path += c == '\\' ? '/' : c;
   if (name.empty()) return -2;
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Without blocking, so that a pipe named like a file cannot hold the
+  // program up; only regular files are kept open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
     if (error == ENOENT) {
@@ -55,7 +62,8 @@ int PosixFiles::Open(std::string_view name) {
     ::close(fd);
     return -5;
   }
-  ++open_;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  open_.push_back(fd);
   return fd;
 }
 
@@ -69,9 +77,13 @@ long PosixFiles::Read(int handle, std::uint8_t* buffer, std::size_t size) {
 }
 
 void PosixFiles::Close(int handle) {
-  if (handle < 0) return;
-  ::close(handle);
-  if (open_ > 0) --open_;
+  for (auto it = open_.begin(); it != open_.end(); ++it) {
+    if (*it == handle) {
+      ::close(handle);
+      open_.erase(it);
+      return;
+    }
+  }
 }
 
 }  // namespace pc

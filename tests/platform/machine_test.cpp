@@ -1,0 +1,368 @@
+// Tests of the emulated PC through a headless machine: the speaker as Sound
+// and NoSound program it, keys held back while interrupts are masked, a key
+// storm, Ctrl-Break, the run-time's error stop and the time of day.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/headless/headless_face.h"
+#include "platform/ports.h"
+#include "platform/system.h"
+
+namespace pc {
+namespace {
+
+// The program's main body for the next run; a plain function runs it.
+std::function<void()> body;
+void ZeroNothing() {}
+void MainBody() { body(); }
+
+int RunOn(HeadlessMachine& m, std::function<void()> main) {
+  body = std::move(main);
+  return m.Run(Program{ZeroNothing, MainBody});
+}
+
+// Spin turns that last `t` at the machine's default speed.
+std::uint32_t TurnsFor(MachineTime t) {
+  return static_cast<std::uint32_t>(t / kDefaultTurnPicoseconds);
+}
+
+// A wait as the timing code does it: interrupts masked for the whole spin,
+// the flags restored after.
+void MaskedWait(MachineTime t) {
+  const CpuFlags flags = SaveFlags();
+  DisableInterrupts();
+  SpinLoop(TurnsFor(t));
+  RestoreFlags(flags);
+}
+
+KeyStroke Char(char c) { return KeyStroke{static_cast<std::uint8_t>(c), 0}; }
+
+TEST(Speaker, SoundProgramsTheTimerAndNoSoundSilencesIt) {
+  struct Case {
+    std::uint16_t hz;
+    std::uint32_t divisor;  // 1193181 div hz
+  };
+  constexpr std::array<Case, 7> kCases = {{
+      {19, 62799},
+      {82, 14550},  // 1193182 div 82 would give 14551
+      {100, 11931},
+      {200, 5965},
+      {440, 2711},
+      {1000, 1193},
+      {20000, 59},
+  }};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(testing::Message() << k.hz << " Hz");
+    HeadlessMachine m;
+    std::uint8_t port61During = 0, port61After = 0;
+    const int code = RunOn(m, [&] {
+      SpinLoop(TurnsFor(Milliseconds(3)));
+      Sound(k.hz);
+      port61During = PortIn(0x61);
+      SpinLoop(TurnsFor(Milliseconds(20)));
+      NoSound();
+      port61After = PortIn(0x61);
+      SpinLoop(TurnsFor(Milliseconds(5)));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(port61During & 3, 3);
+    EXPECT_EQ(port61After & 3, 0);
+    EXPECT_EQ(m.machine.Timer().Mode(), 3);
+    EXPECT_EQ(m.machine.Timer().Reload(), k.divisor);
+    ASSERT_EQ(m.face.Tones().size(), 1u);
+    const ToneSegment& tone = m.face.Tones()[0];
+    EXPECT_EQ(tone.divisor, k.divisor);
+    EXPECT_EQ(tone.start, Milliseconds(3));
+    EXPECT_EQ(tone.length, Milliseconds(20));
+    EXPECT_FALSE(m.machine.Speaker().sounding);
+  }
+}
+
+TEST(Speaker, SoundWhileSoundingChangesOnlyTheDivisor) {
+  HeadlessMachine m;
+  RunOn(m, [] {
+    Sound(400);
+    SpinLoop(TurnsFor(Milliseconds(10)));
+    Sound(800);  // port 61h already on: no new control word, only the count
+    SpinLoop(TurnsFor(Milliseconds(10)));
+    NoSound();
+  });
+  ASSERT_EQ(m.face.Tones().size(), 2u);
+  EXPECT_EQ(m.face.Tones()[0].divisor, 1193181u / 400);
+  EXPECT_EQ(m.face.Tones()[0].length, Milliseconds(10));
+  EXPECT_EQ(m.face.Tones()[1].divisor, 1193181u / 800);
+  EXPECT_EQ(m.face.Tones()[1].start, Milliseconds(10));
+  EXPECT_EQ(m.face.Tones()[1].length, Milliseconds(10));
+}
+
+TEST(Speaker, EighteenHertzOrLessChangesNothing) {
+  for (const std::uint16_t hz : {0, 1, 18}) {
+    SCOPED_TRACE(testing::Message() << hz << " Hz");
+    HeadlessMachine m;
+    std::uint8_t port61 = 0;
+    RunOn(m, [&] {
+      // The timer as the calibration leaves it: mode 2, gate closed.
+      PortOut(0x43, 0xB4);
+      PortOut(0x42, 0);
+      PortOut(0x42, 0);
+      PortOut(0x61, 0x0C);
+      Sound(hz);
+      SpinLoop(TurnsFor(Milliseconds(10)));
+      port61 = PortIn(0x61);
+    });
+    EXPECT_EQ(port61 & 0x0F, 0x0C);
+    EXPECT_EQ(m.machine.Timer().Mode(), 2);
+    EXPECT_EQ(m.machine.Timer().Reload(), 65536u);
+    EXPECT_TRUE(m.face.Tones().empty());
+  }
+}
+
+TEST(Speaker, NoSoundKeepsTheOtherBitsOfPort61) {
+  HeadlessMachine m;
+  RunOn(m, [] {
+    PortOut(0x61, 0x0C);
+    Sound(500);
+    SpinLoop(TurnsFor(Milliseconds(1)));
+    NoSound();
+  });
+  EXPECT_EQ(m.machine.Port61() & 0x0F, 0x0C);
+  ASSERT_EQ(m.face.Tones().size(), 1u);
+  EXPECT_EQ(m.face.Tones()[0].length, Milliseconds(1));
+}
+
+TEST(Keyboard, KeysDuringAMaskedWaitAreHeldBackAndTakenInAfter) {
+  HeadlessMachine m;
+  m.face.PressAt(Milliseconds(2), Char('a'));
+  m.face.PressAt(Milliseconds(5), Char('b'));
+  m.face.PressAt(Milliseconds(9), KeyStroke{0, 71});
+  std::vector<bool> pressed;
+  std::string read;
+  RunOn(m, [&] {
+    DisableInterrupts();
+    SpinLoop(TurnsFor(Milliseconds(10)));
+    pressed.push_back(KeyPressed());  // still masked: nothing taken in
+    EnableInterrupts();
+    pressed.push_back(KeyPressed());
+    while (KeyPressed()) read += ReadKey();
+  });
+  EXPECT_EQ(pressed, (std::vector<bool>{false, true}));
+  EXPECT_EQ(read, std::string("ab\0G", 4));
+}
+
+TEST(Keyboard, RestoredFlagsDecideWhenKeysComeIn) {
+  HeadlessMachine m;
+  m.face.PressAt(Milliseconds(1), Char('x'));
+  std::vector<bool> pressed;
+  RunOn(m, [&] {
+    // A wait inside a masked stretch restores the mask: still nothing.
+    DisableInterrupts();
+    MaskedWait(Milliseconds(3));
+    pressed.push_back(KeyPressed());
+    EnableInterrupts();
+    pressed.push_back(KeyPressed());
+    if (KeyPressed()) ReadKey();
+    // A wait with interrupts enabled takes keys in as it returns.
+    m.face.PressAt(Milliseconds(4), Char('y'));
+    MaskedWait(Milliseconds(3));
+    pressed.push_back(KeyPressed());
+  });
+  EXPECT_EQ(pressed, (std::vector<bool>{false, true, true}));
+}
+
+TEST(Keyboard, AKeyStormDuringOneWaitLeavesFifteenKeys) {
+  HeadlessMachine m;
+  constexpr int kKeys = 600;
+  for (int i = 0; i < kKeys; ++i) {
+    m.face.PressAt(Milliseconds(1) + i * kPicosecondsPerMicrosecond,
+                   Char(static_cast<char>('A' + i % 26)));
+  }
+  std::string read;
+  std::size_t bufferedAfterWait = 0, bufferedAfterMore = 0;
+  bool pressedAtEnd = true;
+  RunOn(m, [&] {
+    MaskedWait(Milliseconds(20));
+    bufferedAfterWait = m.machine.Bios().Size();
+    // More waits: the dropped keys do not come back, nothing piles up.
+    MaskedWait(Milliseconds(20));
+    bufferedAfterMore = m.machine.Bios().Size();
+    while (KeyPressed()) read += ReadKey();
+    MaskedWait(Milliseconds(20));
+    pressedAtEnd = KeyPressed();
+  });
+  EXPECT_EQ(bufferedAfterWait, 15u);
+  EXPECT_EQ(bufferedAfterMore, 15u);
+  EXPECT_EQ(read, "ABCDEFGHIJKLMNO");  // the first 15; the rest were dropped
+  EXPECT_FALSE(pressedAtEnd);
+}
+
+TEST(CtrlBreak, StopsAtTheNextReadKeyOrScreenWrite) {
+  struct Case {
+    const char* name;
+    void (*next)();
+  };
+  const std::array<Case, 4> kCases = {{
+      {"ReadKey", [] { ReadKey(); }},
+      {"Write", [] { Write("text"); }},
+      {"WriteLn", [] { WriteLn("text"); }},
+      {"empty WriteLn", [] { WriteLn(); }},
+  }};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    HeadlessMachine m;
+    m.face.PressAt(Milliseconds(1), Char('k'));  // a key waits too
+    m.face.BreakAt(Milliseconds(2));
+    std::vector<bool> pressed;
+    bool ranOn = false;
+    const int code = RunOn(m, [&] {
+      pressed.push_back(KeyPressed());
+      SpinLoop(TurnsFor(Milliseconds(3)));
+      // KeyPressed reports the break and does not stop.
+      pressed.push_back(KeyPressed());
+      pressed.push_back(KeyPressed());
+      k.next();
+      ranOn = true;
+    });
+    EXPECT_EQ(code, 255);
+    EXPECT_EQ(m.face.Text(), "^C\r\n");
+    EXPECT_EQ(pressed, (std::vector<bool>{false, true, true}));
+    EXPECT_FALSE(ranOn);
+  }
+}
+
+TEST(CtrlBreak, PendingBreakAloneMakesKeyPressedTrue) {
+  HeadlessMachine m;
+  m.face.BreakAt(Milliseconds(1));
+  bool pressed = false;
+  const int code = RunOn(m, [&] {
+    MaskedWait(Milliseconds(2));
+    pressed = KeyPressed();
+    ReadKey();
+  });
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(m.face.Text(), "^C\r\n");
+}
+
+TEST(CtrlBreak, ABreakDuringAWaitForAKeyStopsIt) {
+  HeadlessMachine m;
+  m.face.BreakAt(Milliseconds(500));
+  const int code = RunOn(m, [] {
+    Write("wait:");
+    ReadKey();
+    Write("never");
+  });
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(m.face.Text(), "wait:^C\r\n");
+  EXPECT_GE(m.machine.Now(), Milliseconds(500));
+}
+
+TEST(RunError, MessageAndExitCode) {
+  struct Case {
+    std::uint16_t code;
+    const char* digits;
+  };
+  constexpr std::array<Case, 4> kCases = {{{2, "002"}, {5, "005"}, {100, "100"}, {103, "103"}}};
+  const std::regex place("at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.code);
+    HeadlessMachine m;
+    bool ranOn = false;
+    const int code = RunOn(m, [&] {
+      Write("before\r\n");
+      detail::inOutRes = k.code;
+      IOCheck();
+      ranOn = true;
+    });
+    EXPECT_EQ(code, k.code);
+    EXPECT_FALSE(ranOn);
+    const std::string& text = m.face.Text();
+    const std::string head = std::string("before\r\nRuntime error ") + k.digits + " ";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    EXPECT_TRUE(std::regex_match(text.substr(head.size()), place)) << text;
+  }
+}
+
+TEST(RunError, AMissingFileStopsWithCode2) {
+  HeadlessMachine m;
+  const int code = RunOn(m, [] {
+    TextFile f;
+    Assign(f, "no-such-file-here.bit");
+    Reset(f);
+    IOCheck();
+    Write("never");
+  });
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(std::regex_match(m.face.Text(),
+                               std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << m.face.Text();
+}
+
+TEST(RunError, TheIOCheckPassesWhenNothingFailed) {
+  HeadlessMachine m;
+  const int code = RunOn(m, [] {
+    IOCheck();
+    WriteLn("fine");
+    IOCheck();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(m.face.Text(), "fine\r\n");
+}
+
+TEST(Halt, EndsWithItsCodeAndANormalEndGivesZero) {
+  HeadlessMachine a, b;
+  EXPECT_EQ(RunOn(a, [] { Halt(7); Write("never"); }), 7);
+  EXPECT_EQ(a.face.Text(), "");
+  EXPECT_EQ(RunOn(b, [] {}), 0);
+  EXPECT_EQ(b.face.Text(), "");
+}
+
+TEST(TimeOfDay, RunsFromTheStartTimeWithMachineTime) {
+  struct Case {
+    const char* name;
+    TimeOfDay start;
+    MachineTime after;
+    TimeOfDay expected;
+  };
+  const std::array<Case, 6> kCases = {{
+      {"at power-on", {12, 0, 0, 0}, 0, {12, 0, 0, 0}},
+      {"hundredths round down", {12, 0, 0, 0}, Milliseconds(19), {12, 0, 0, 1}},
+      {"carries into minutes and hours", {9, 59, 58, 50}, Milliseconds(1500), {10, 0, 0, 0}},
+      {"an hour and a bit", {7, 30, 0, 0},
+       (3600 + 2 * 60 + 3) * kPicosecondsPerSecond + Milliseconds(450), {8, 32, 3, 45}},
+      {"wraps at midnight", {23, 59, 59, 50}, Milliseconds(500), {0, 0, 0, 0}},
+      {"past midnight", {23, 59, 59, 99}, Milliseconds(1260), {0, 0, 1, 25}},
+  }};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    HeadlessConfig config;
+    config.startTime = k.start;
+    HeadlessMachine m(config);
+    std::uint16_t h = 99, mi = 99, s = 99, hs = 99;
+    RunOn(m, [&] {
+      // Spin in pieces that fit the 32-bit turn counter.
+      MachineTime left = k.after;
+      while (left > 0) {
+        const MachineTime piece = std::min(left, kPicosecondsPerSecond);
+        SpinLoop(TurnsFor(piece));
+        left -= piece;
+      }
+      GetTime(h, mi, s, hs);
+    });
+    EXPECT_EQ(h, k.expected.hour);
+    EXPECT_EQ(mi, k.expected.minute);
+    EXPECT_EQ(s, k.expected.second);
+    EXPECT_EQ(hs, k.expected.hundredths);
+  }
+}
+
+}  // namespace
+}  // namespace pc
