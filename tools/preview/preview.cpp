@@ -82,8 +82,6 @@ void Busy() {
   game.score = 122;
   game.wolfPos = 1;
   ResolveEgg(1);  // a catch: the score shows 123
-  game.wolfPos = 0;
-  ResolveEgg(4);  // a miss on the right
   SetWolfPose(73);
   StepChute(1);
   StepChute(2);
@@ -95,6 +93,9 @@ void Busy() {
   StepChute(4);
   StepChute(4);
   StepChute(4);
+  game.wolfPos = 0;
+  ResolveEgg(4);  // a miss on the right
+  game.wolfPos = 4;
   Save("busy");
 }
 
