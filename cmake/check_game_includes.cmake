@@ -2,7 +2,7 @@
 # game-facing headers, its own headers and the C++ standard library: the
 # game must never reach SDL or the operating system directly.
 set(ALLOWED_PLATFORM graph.h crt.h dos.h system.h ports.h program.h)
-set(ALLOWED_STD array cstdint cstddef string string_view source_location algorithm
+set(ALLOWED_STD array cstdint cstddef string string_view algorithm
     utility type_traits cstring limits span)
 file(GLOB_RECURSE files ${ROOT}/src/game/* ${ROOT}/src/bitfile/* ${ROOT}/src/timing/*)
 set(bad "")

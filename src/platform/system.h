@@ -5,13 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+namespace pc {
+// A place in the program's source: where an error stop happened.
+struct CodePlace {
+  const char* file;
+  unsigned line;
+};
+}  // namespace pc
 
 namespace pc::detail {
 // The result of the last file or text operation, 0 when it went well.
 extern std::uint16_t inOutRes;
-[[noreturn]] void RunError(std::uint16_t code, const std::source_location& where);
+[[noreturn]] void RunError(std::uint16_t code, const CodePlace& where);
 }  // namespace pc::detail
 
 // A text file variable.  Its buffer lives inside it, so reading allocates
@@ -53,8 +60,8 @@ inline bool Eof(TextFile& f) {
 void Close(TextFile& f);
 
 // The I/O check: after a failed operation, the error stop with its code.
-inline void IOCheck(std::source_location where = std::source_location::current()) {
-  if (pc::detail::inOutRes != 0) pc::detail::RunError(pc::detail::inOutRes, where);
+inline void IOCheck(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+  if (pc::detail::inOutRes != 0) pc::detail::RunError(pc::detail::inOutRes, {file, line});
 }
 
 // The text screen: a text, or a text and the line end CR LF.

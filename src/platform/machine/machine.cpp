@@ -132,21 +132,21 @@ void Machine::Halt(int code) {
   throw ProgramHalt{code};
 }
 
-std::uint32_t ErrorPlace(const std::source_location& where) {
+std::uint32_t ErrorPlace(const CodePlace& where) {
   // The unit: a 16-bit hash of the source file's own name; the offset: the
   // line.  Stable from build to build, and it points a maintainer at the
   // call that failed.
-  std::string_view file = where.file_name();
+  std::string_view file = where.file;
   if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
   }
   std::uint32_t h = 2166136261u;
   for (const char c : file) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
   const std::uint32_t unit = (h ^ (h >> 16)) & 0xFFFF;
-  return (unit << 16) | (where.line() & 0xFFFF);
+  return (unit << 16) | (where.line & 0xFFFF);
 }
 
-void Machine::RunError(std::uint16_t code, const std::source_location& where) {
+void Machine::RunError(std::uint16_t code, const CodePlace& where) {
   const std::uint32_t place = ErrorPlace(where);
   char text[64];
   std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n",

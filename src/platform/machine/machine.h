@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "platform/machine/face.h"
@@ -14,6 +13,7 @@
 #include "platform/machine/machine_time.h"
 #include "platform/machine/pit.h"
 #include "platform/program.h"
+#include "platform/system.h"
 
 namespace pc {
 
@@ -73,7 +73,7 @@ class Machine final : private KeyboardInput {
   // Program end: Halt ends with a code; RunError is the run-time's error
   // stop ("Runtime error NNN at SSSS:OOOO."), GraphicsError the library's.
   [[noreturn]] void Halt(int code);
-  [[noreturn]] void RunError(std::uint16_t code, const std::source_location& where);
+  [[noreturn]] void RunError(std::uint16_t code, const CodePlace& where);
   [[noreturn]] void GraphicsNotInitialized();
 
  private:
@@ -106,6 +106,6 @@ int RunProgram(Machine& machine, const Program& program);
 
 // The place an error stop names: a unit number from the source file's name
 // and the line, as two 16-bit numbers.
-std::uint32_t ErrorPlace(const std::source_location& where);
+std::uint32_t ErrorPlace(const CodePlace& where);
 
 }  // namespace pc

@@ -10,7 +10,7 @@ namespace pc::detail {
 
 std::uint16_t inOutRes = 0;
 
-void RunError(std::uint16_t code, const std::source_location& where) {
+void RunError(std::uint16_t code, const CodePlace& where) {
   inOutRes = 0;
   CurrentMachine().RunError(code, where);
 }

@@ -1,0 +1,167 @@
+// The live speaker: queue handoff, the callback clock and the mapping of
+// machine time to sample positions.
+#include "platform/audio/speaker_stream.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pc {
+void CallbackClock::Observe(std::int64_t position, std::int64_t hostNs) {
+  if (count_ > 0 && std::abs(static_cast<double>(hostNs) -
+                             HostTimeOf(static_cast<double>(position))) > kJumpNs) {
+    count_ = 0;
+  }
+  positions_[next_] = position;
+  hosts_[next_] = hostNs;
+  next_ = (next_ + 1) % kWindow;
+  count_ = std::min(count_ + 1, kWindow);
+  basePosition_ = position;
+  baseHost_ = hostNs;
+  Fit();
+}
+
+void CallbackClock::Fit() {
+  // Least squares, relative to the newest callback so that the sums stay
+  // small.
+  double sx = 0.0, sy = 0.0;
+  for (int i = 0; i < count_; ++i) {
+    sx += static_cast<double>(positions_[i] - basePosition_);
+    sy += static_cast<double>(hosts_[i] - baseHost_);
+  }
+  const double mx = sx / count_, my = sy / count_;
+  double sxx = 0.0, sxy = 0.0;
+  for (int i = 0; i < count_; ++i) {
+    const double dx = static_cast<double>(positions_[i] - basePosition_) - mx;
+    sxx += dx * dx;
+    sxy += dx * (static_cast<double>(hosts_[i] - baseHost_) - my);
+  }
+  slope_ = count_ >= 8 && sxx > 0.0 ? sxy / sxx : nominalNsPerSample_;
+  // No card runs at half or twice its rate; a slope beyond that is noise.
+  slope_ = std::clamp(slope_, 0.5 * nominalNsPerSample_, 2.0 * nominalNsPerSample_);
+  offset_ = my - slope_ * mx;
+}
+
+double CallbackClock::HostTimeOf(double position) const {
+  return static_cast<double>(baseHost_) + offset_ +
+         slope_ * (position - static_cast<double>(basePosition_));
+}
+
+double CallbackClock::PositionAt(double hostNs) const {
+  return static_cast<double>(basePosition_) +
+         (hostNs - static_cast<double>(baseHost_) - offset_) / slope_;
+}
+
+SpeakerStream::SpeakerStream(const SpeakerStreamConfig& config)
+    : config_(config), synth_(config.sampleRate), clock_(config.sampleRate) {}
+
+void SpeakerStream::Push(const SpeakerState& state, MachineTime time, std::int64_t hostNs) {
+  const Change c{state, time, hostNs};
+  if (held_) {
+    if (queue_.Push(heldChange_)) {
+      held_ = false;
+    } else {
+      // Still full: only the newest state matters now.
+      heldChange_ = c;
+      dropped_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+  }
+  if (!queue_.Push(c)) {
+    held_ = true;
+    heldChange_ = c;
+  }
+}
+
+void SpeakerStream::Flush() {
+  if (held_ && queue_.Push(heldChange_)) held_ = false;
+}
+
+double SpeakerStream::Place(const Change& c) {
+  const double rate = config_.sampleRate;
+  const double earliest = synth_.EarliestChange();
+  const bool starting = c.state.sounding && !lastSounding_;
+  if (!anchored_ || starting) {
+    // Where the clocks say this change belongs now.
+    const double fresh = clock_.PositionAt(static_cast<double>(c.hostNs + config_.latencyNs));
+    bool anchor = !anchored_;
+    if (!anchor) {
+      const double held = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
+      const std::int64_t tolerance = c.time - lastTime_ >= kSilenceForAnchor
+                                         ? config_.toleranceNs
+                                         : config_.tuneToleranceNs;
+      anchor = held < earliest || std::abs(held - fresh) > tolerance * rate / 1e9;
+    }
+    if (anchor) {
+      anchored_ = true;
+      anchorTime_ = c.time;
+      anchorAt_ = std::max(fresh, earliest);
+      anchors_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  lastSounding_ = c.state.sounding;
+  lastTime_ = c.time;
+  const double at = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
+  if (at >= earliest) return at;
+  // Came after its place had been played (the game stalled): at once.
+  lateChanges_.fetch_add(1, std::memory_order_relaxed);
+  return earliest;
+}
+
+void SpeakerStream::RecordStarts(std::int64_t hostNowNs) {
+  const auto end = static_cast<double>(synth_.Position());
+  while (markCount_ > 0 && marks_[markHead_].at < end) {
+    const std::int64_t latency = hostNowNs - marks_[markHead_].hostNs;
+    markHead_ = (markHead_ + 1) % kMarks;
+    --markCount_;
+    toneStarts_.fetch_add(1, std::memory_order_relaxed);
+    lastLatency_.store(latency, std::memory_order_relaxed);
+    if (latency > maxLatency_.load(std::memory_order_relaxed)) {
+      maxLatency_.store(latency, std::memory_order_relaxed);
+    }
+  }
+}
+
+void SpeakerStream::Render(float* out, std::size_t count, std::int64_t hostNowNs) {
+  if (muted_.load(std::memory_order_relaxed)) {
+    while (queue_.Front()) queue_.Pop();
+    haveNext_ = false;
+    std::fill(out, out + count, 0.0f);
+    return;
+  }
+  clock_.Observe(synth_.Position(), hostNowNs);
+  // Hands the synthesizer the changes that reach into this block.
+  const double horizon = static_cast<double>(synth_.Position() + static_cast<std::int64_t>(count) +
+                                             kEdgeHalfWidth);
+  for (;;) {
+    if (!haveNext_) {
+      const Change* c = queue_.Front();
+      if (!c) break;
+      next_ = *c;
+      queue_.Pop();
+      nextStarts_ = next_.state.sounding && !lastSounding_;
+      nextAt_ = Place(next_);
+      haveNext_ = true;
+    }
+    if (nextAt_ >= horizon || !synth_.Change(next_.state, nextAt_)) break;
+    haveNext_ = false;
+    if (nextStarts_ && markCount_ < kMarks) {
+      marks_[(markHead_ + markCount_) % kMarks] = StartMark{nextAt_, next_.hostNs};
+      ++markCount_;
+    }
+  }
+  synth_.Render(out, count);
+  RecordStarts(hostNowNs);
+}
+
+SpeakerStreamStats SpeakerStream::Stats() const {
+  SpeakerStreamStats s;
+  s.toneStarts = toneStarts_.load(std::memory_order_relaxed);
+  s.lastStartLatencyNs = lastLatency_.load(std::memory_order_relaxed);
+  s.maxStartLatencyNs = maxLatency_.load(std::memory_order_relaxed);
+  s.anchors = anchors_.load(std::memory_order_relaxed);
+  s.lateChanges = lateChanges_.load(std::memory_order_relaxed);
+  s.droppedChanges = dropped_.load(std::memory_order_relaxed);
+  return s;
+}
+
+}  // namespace pc

@@ -1,0 +1,181 @@
+// The band-limited speaker wave: edges of the square wave and of the tone's
+// start and end, each drawn as a smoothed step at its exact position.
+#include "platform/audio/speaker_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pc {
+
+double BandLimitedStep(double x) {
+  // The integral of the cubic B-spline centred on 0.
+  if (x <= -2.0) return 0.0;
+  if (x >= 2.0) return 1.0;
+  if (x > 0.0) return 1.0 - BandLimitedStep(-x);
+  if (x <= -1.0) {
+    const double u = x + 2.0;
+    return u * u * u * u / 24.0;
+  }
+  const double x2 = x * x;
+  return (4.0 * x - 2.0 * x2 * x - 0.75 * x2 * x2 + 2.75) / 6.0 + 1.0 / 24.0;
+}
+
+double SamplePositionOf(MachineTime t, int sampleRate) {
+  // t * rate / 1e12 with the whole samples exact, however long the run.
+  const __int128 scaled = static_cast<__int128>(t) * sampleRate;
+  __int128 whole = scaled / kPicosecondsPerSecond;
+  __int128 rest = scaled % kPicosecondsPerSecond;
+  if (rest < 0) {
+    rest += kPicosecondsPerSecond;
+    --whole;
+  }
+  return static_cast<double>(whole) +
+         static_cast<double>(rest) / static_cast<double>(kPicosecondsPerSecond);
+}
+
+SpeakerSynth::SpeakerSynth(int sampleRate, float amplitude)
+    : rate_(sampleRate), amplitude_(amplitude) {}
+
+double SpeakerSynth::HalfPeriodOf(const SpeakerState& state) const {
+  return static_cast<double>(state.divisor) * rate_ / (2.0 * static_cast<double>(kPitClockHz));
+}
+
+double SpeakerSynth::EarliestChange() const {
+  // An edge at t touches samples from floor(t - 2) + 1 on; none of those may
+  // have been written yet.
+  return std::max(static_cast<double>(pos_ - 1 + kEdgeHalfWidth), lastAt_);
+}
+
+bool SpeakerSynth::Change(const SpeakerState& state, double at) {
+  if (pendingCount_ == kMaxPending) return false;
+  at = std::max(at, EarliestChange());
+  pending_[(pendingHead_ + pendingCount_) % kMaxPending] = Pending{state, at};
+  ++pendingCount_;
+  lastAt_ = at;
+  return true;
+}
+
+void SpeakerSynth::Edge(double at, double delta) {
+  const auto first = static_cast<std::int64_t>(std::floor(at - kEdgeHalfWidth)) + 1;
+  const auto settle = static_cast<std::int64_t>(std::ceil(at + kEdgeHalfWidth));
+  for (std::int64_t k = std::max(first, pos_); k < settle; ++k) {
+    transition_[k & (kRing - 1)] += delta * BandLimitedStep(static_cast<double>(k) - at);
+  }
+  settle_[std::max(settle, pos_) & (kRing - 1)] += delta;
+}
+
+void SpeakerSynth::ApplyChange(const SpeakerState& state, double at) {
+  const double half = state.sounding ? HalfPeriodOf(state) : 0.0;
+  // A wave above half the sample rate is out of reach of the output (and of
+  // the ear): the speaker is silent for it.
+  const bool audible = half >= 1.0;
+  if (!audible) {
+    if (sounding_) Edge(at, -sign_ * amplitude_);
+    sounding_ = false;
+    return;
+  }
+  if (!sounding_) {
+    // The channel's output starts high when the tone starts.
+    sounding_ = true;
+    sign_ = 1.0;
+    half_ = nextHalf_ = half;
+    nextFlip_ = at + half;
+    Edge(at, amplitude_);
+    return;
+  }
+  nextHalf_ = half;
+}
+
+void SpeakerSynth::ApplyEdgesBefore(double horizon) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  for (;;) {
+    const double change = pendingCount_ ? pending_[pendingHead_].at : kNever;
+    const double flip = sounding_ ? nextFlip_ : kNever;
+    if (change < horizon && change <= flip) {
+      const Pending p = pending_[pendingHead_];
+      pendingHead_ = (pendingHead_ + 1) % kMaxPending;
+      --pendingCount_;
+      ApplyChange(p.state, p.at);
+    } else if (flip < horizon) {
+      Edge(flip, -2.0 * sign_ * amplitude_);
+      sign_ = -sign_;
+      half_ = nextHalf_;
+      nextFlip_ = flip + half_;
+    } else {
+      return;
+    }
+  }
+}
+
+void SpeakerSynth::Render(float* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    ApplyEdgesBefore(static_cast<double>(pos_ + kEdgeHalfWidth));
+    const std::size_t slot = static_cast<std::size_t>(pos_) & (kRing - 1);
+    settled_ += settle_[slot];
+    settle_[slot] = 0.0;
+    out[i] = static_cast<float>(settled_ + transition_[slot]);
+    transition_[slot] = 0.0;
+    ++pos_;
+  }
+}
+
+void SpeakerSynth::Render(std::int16_t* out, std::size_t count) {
+  float block[256];
+  while (count > 0) {
+    const std::size_t n = std::min(count, std::size(block));
+    Render(block, n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float v = std::clamp(block[i], -1.0f, 1.0f) * 32767.0f;
+      out[i] = static_cast<std::int16_t>(std::lround(v));
+    }
+    out += n;
+    count -= n;
+  }
+}
+
+std::vector<float> RenderSpeaker(std::span<const SpeakerEvent> events, int sampleRate,
+                                 std::size_t count) {
+  std::vector<float> out(count);
+  SpeakerSynth synth(sampleRate);
+  std::size_t done = 0;
+  for (const SpeakerEvent& e : events) {
+    const double at = SamplePositionOf(e.time, sampleRate);
+    // Render up to the last sample the change leaves alone, so that the
+    // pending changes never pile up.
+    const double reach = std::floor(at - kEdgeHalfWidth) + 1.0;
+    const std::size_t upTo =
+        reach <= 0.0 ? 0 : std::min(count, static_cast<std::size_t>(reach));
+    if (upTo > done) {
+      synth.Render(out.data() + done, upTo - done);
+      done = upTo;
+    }
+    while (!synth.Change(e.state, at)) {
+      if (done == count) return out;
+      synth.Render(out.data() + done, 1);
+      ++done;
+    }
+  }
+  synth.Render(out.data() + done, count - done);
+  return out;
+}
+
+double EdgePosition(std::span<const float> samples, std::int64_t near) {
+  // The differences of a step at t are samples of a centred B-spline one
+  // order higher, taken at n - 1/2 - t; it reproduces straight lines, so
+  // their centroid lies exactly at t + 1/2.
+  double sum = 0.0, moment = 0.0;
+  const auto size = static_cast<std::int64_t>(samples.size());
+  for (std::int64_t n = near - kEdgeHalfWidth; n <= near + kEdgeHalfWidth + 1; ++n) {
+    const double now = n >= 0 && n < size ? samples[static_cast<std::size_t>(n)] : 0.0;
+    const double before =
+        n - 1 >= 0 && n - 1 < size ? samples[static_cast<std::size_t>(n - 1)] : 0.0;
+    const double d = now - before;
+    sum += d;
+    moment += d * static_cast<double>(n);
+  }
+  if (sum == 0.0) return std::numeric_limits<double>::quiet_NaN();
+  return moment / sum - 0.5;
+}
+
+}  // namespace pc

@@ -1,0 +1,79 @@
+// Machine time paced against the host's monotonic clock: the program's
+// thread sleeps to absolute deadlines (machine time t is due at the epoch's
+// host time plus t), so waits do not add up errors and the host CPU idles
+// while the emulated one spins.  A host stall (the window dragged, the
+// laptop suspended) moves the epoch instead of being caught up in a burst.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/machine/machine_time.h"
+
+namespace pc {
+
+// The host's clock as the pacer sees it: nanoseconds, and sleeping.
+class HostClock {
+ public:
+  virtual ~HostClock() = default;
+  virtual std::int64_t NowNs() = 0;
+  // Sleeps until the clock reads `deadlineNs`, or less once Wake() has been
+  // called: from then on no wait sleeps at all.
+  virtual void WaitUntil(std::int64_t deadlineNs) = 0;
+  virtual void Wake() = 0;
+};
+
+// The monotonic clock (steady_clock, CLOCK_MONOTONIC), with waits on a
+// condition variable so that Wake() ends a wait early.  The first wait on a
+// thread lowers that thread's timer slack to 1 ns, so that a wait ends
+// within some hundredths of a millisecond of its deadline.
+class SteadyHostClock final : public HostClock {
+ public:
+  static std::int64_t Now();
+  std::int64_t NowNs() override { return Now(); }
+  void WaitUntil(std::int64_t deadlineNs) override;
+  void Wake() override;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+};
+
+class Pacer {
+ public:
+  // A deadline missed by more than this is a stall, not a delay to catch
+  // up: the epoch moves.
+  static constexpr std::int64_t kStallNs = 75'000'000;
+
+  explicit Pacer(HostClock& clock, std::int64_t stallNs = kStallNs)
+      : clock_(clock), stallNs_(stallNs) {}
+
+  // Program's thread: holds it until machine time `t` is due.
+  void PaceTo(MachineTime t);
+  // Program's thread: the host time machine time `t` is (or was) due at.
+  // The first call of either sets the epoch: `t` is due now.
+  std::int64_t HostTimeOf(MachineTime t);
+
+  // Any thread: the program is to reach its end at once; no more waits.
+  void Hurry();
+  bool Hurrying() const { return hurry_.load(std::memory_order_relaxed); }
+  // How often a stall has moved the epoch.
+  std::uint64_t Stalls() const { return stalls_; }
+
+ private:
+  // Sets the epoch at the first call; true if it did.
+  bool Start(MachineTime t);
+
+  HostClock& clock_;
+  std::int64_t stallNs_;
+  bool started_ = false;
+  std::int64_t epochHostNs_ = 0;
+  MachineTime epochTime_ = 0;
+  std::uint64_t stalls_ = 0;
+  std::atomic<bool> hurry_{false};
+};
+
+}  // namespace pc

@@ -1,0 +1,535 @@
+// The speaker's sound: band-limited square waves rendered offline with exact
+// edges, and the live stream's queue and clock mapping driven by simulated
+// sound-card callbacks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/speaker_stream.h"
+#include "platform/audio/speaker_synth.h"
+#include "platform/audio/spsc_ring.h"
+
+namespace pc {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr double kA = kSpeakerAmplitude;
+
+// The divisor Sound(hz) programs.
+std::uint32_t DivisorOf(int hz) { return 1193181 / hz; }
+double HzOf(std::uint32_t divisor) { return static_cast<double>(kPitClockHz) / divisor; }
+SpeakerState On(std::uint32_t divisor) { return SpeakerState{true, divisor}; }
+const SpeakerState kOff{};
+
+// Where machine time t falls, in samples at kRate.
+double At(MachineTime t) {
+  return static_cast<double>(static_cast<long double>(t) * kRate / kPicosecondsPerSecond);
+}
+
+// One tone of `ms` milliseconds from `start`.
+std::vector<SpeakerEvent> Tone(std::uint32_t divisor, MachineTime start, MachineTime length) {
+  return {{On(divisor), start}, {kOff, start + length}};
+}
+
+// Index of the first and last sample that is not exactly 0 in [from, to).
+std::int64_t FirstSound(const std::vector<float>& v, std::int64_t from = 0) {
+  for (auto i = from; i < static_cast<std::int64_t>(v.size()); ++i) {
+    if (v[i] != 0.0f) return i;
+  }
+  return -1;
+}
+std::int64_t LastSound(const std::vector<float>& v, std::int64_t from, std::int64_t to) {
+  for (auto i = to - 1; i >= from; --i) {
+    if (v[i] != 0.0f) return i;
+  }
+  return -1;
+}
+
+// Spans of sound (start and end edge positions), split at runs of exact
+// silence of at least 8 samples.
+struct Span {
+  double start, end;
+};
+std::vector<Span> SoundSpans(const std::vector<float>& v) {
+  std::vector<Span> spans;
+  std::int64_t i = 0;
+  const auto n = static_cast<std::int64_t>(v.size());
+  while ((i = FirstSound(v, i)) >= 0) {
+    std::int64_t j = i, quiet = 0;
+    while (j < n && quiet < 8) {
+      quiet = v[j] == 0.0f ? quiet + 1 : 0;
+      ++j;
+    }
+    const std::int64_t last = LastSound(v, i, j);
+    // The first sound is one sample ahead of its edge's sample, the last
+    // one behind.
+    spans.push_back({EdgePosition(v, i + 1), EdgePosition(v, last - 1)});
+    i = j;
+  }
+  return spans;
+}
+
+// Magnitude spectrum (dB against the strongest bin) of the first 2^k samples
+// from `from`, through a 4-term Blackman-Harris window.
+std::vector<double> SpectrumDb(const std::vector<float>& v, std::size_t from, std::size_t n) {
+  std::vector<std::complex<double>> a(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
+    const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) -
+                     0.01168 * std::cos(3 * x);
+    a[i] = v[from + i] * w;
+  }
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const auto w = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> wk = 1.0;
+      for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
+        const auto u = a[i + k], t = a[i + k + len / 2] * wk;
+        a[i + k] = u + t;
+        a[i + k + len / 2] = u - t;
+      }
+    }
+  }
+  std::vector<double> db(n / 2);
+  double peak = 0.0;
+  for (std::size_t i = 0; i < n / 2; ++i) peak = std::max(peak, std::abs(a[i]));
+  for (std::size_t i = 0; i < n / 2; ++i) db[i] = 20.0 * std::log10(std::abs(a[i]) / peak + 1e-30);
+  return db;
+}
+
+// ---------------------------------------------------------------- the step
+
+TEST(BandLimitedStep, RisesMonotonicallyFromZeroToOneAroundItsEdge) {
+  EXPECT_EQ(BandLimitedStep(-2.0), 0.0);
+  EXPECT_EQ(BandLimitedStep(2.0), 1.0);
+  EXPECT_DOUBLE_EQ(BandLimitedStep(0.0), 0.5);
+  double previous = 0.0;
+  for (double x = -2.0; x <= 2.0; x += 1.0 / 64) {
+    const double h = BandLimitedStep(x);
+    EXPECT_GE(h, previous) << x;
+    EXPECT_NEAR(h + BandLimitedStep(-x), 1.0, 1e-12) << x;
+    previous = h;
+  }
+  // Sampled at any phase, the steps of an edge add up to the whole step:
+  // no level is gained or lost however an edge falls between samples.
+  for (double phase : {0.0, 0.1, 0.5, 0.77}) {
+    double sum = 0.0;
+    for (int k = -2; k <= 2; ++k) sum += BandLimitedStep(k + phase) - BandLimitedStep(k + phase - 1);
+    EXPECT_NEAR(sum, 1.0, 1e-12) << phase;
+  }
+}
+
+// ---------------------------------------------------------------- offline
+
+TEST(SpeakerSynth, ToneIsSilentOutsideItsEdgesWhereverItFallsBetweenSamples) {
+  // Starts at whole samples and between them.
+  const MachineTime starts[] = {Milliseconds(20), Milliseconds(20) + 5'208'333,
+                                Milliseconds(20) + 10'416'667, Milliseconds(33) + 1};
+  for (const MachineTime start : starts) {
+    const MachineTime end = start + Milliseconds(20);
+    const auto v = RenderSpeaker(Tone(DivisorOf(500), start, Milliseconds(20)), kRate, 4800);
+    const double t0 = At(start), t1 = At(end);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const double n = static_cast<double>(i);
+      if (n <= t0 - kEdgeHalfWidth || n >= t1 + kEdgeHalfWidth) {
+        ASSERT_EQ(v[i], 0.0f) << "sample " << i << " of the tone at " << t0;
+      }
+    }
+    EXPECT_EQ(FirstSound(v), static_cast<std::int64_t>(std::floor(t0)) - 1);
+    EXPECT_NEAR(EdgePosition(v, std::llround(t0)), t0, 1e-6);
+    // Peak at the set level, never beyond.
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    EXPECT_FLOAT_EQ(*hi, kA);
+    EXPECT_FLOAT_EQ(*lo, -kA);
+  }
+}
+
+TEST(SpeakerSynth, TwentyMillisecondToneLasts960Samples) {
+  // A 440 Hz tone (its last flip well clear of its end) and a tone at the
+  // lowest pitch, whose first half cycle outlasts it: one pulse, whose area
+  // is its length.
+  struct Case {
+    std::uint32_t divisor;
+    MachineTime start;
+  };
+  const Case cases[] = {{DivisorOf(440), Milliseconds(10)},
+                        {DivisorOf(440), Milliseconds(10) + 7'291'667},
+                        {65536, Milliseconds(10)},
+                        {65536, Milliseconds(10) + 13'541'667}};
+  for (const Case& c : cases) {
+    const auto v = RenderSpeaker(Tone(c.divisor, c.start, Milliseconds(20)), kRate, 2400);
+    const auto spans = SoundSpans(v);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_NEAR(spans[0].start, At(c.start), 1e-6);
+    EXPECT_NEAR(spans[0].end - spans[0].start, 960.0, 1e-6) << c.divisor;
+    if (c.divisor == 65536) {
+      double area = 0.0;
+      for (float x : v) area += x;
+      EXPECT_NEAR(area / kA, 960.0, 1e-3);
+    }
+  }
+}
+
+TEST(SpeakerSynth, ToneSoundsAtThePitchTheTimerGives) {
+  const std::uint32_t divisor = DivisorOf(500);
+  const auto v = RenderSpeaker(Tone(divisor, Milliseconds(5), Milliseconds(20)), kRate, 2400);
+  // Zero crossings inside the tone: its 19 flips, half a period apart, each
+  // placed exactly by the edge's own shape.
+  std::vector<double> crossings;
+  for (std::int64_t i = 264; i + 1 < 1176; ++i) {
+    if ((v[i] > 0) != (v[i + 1] > 0) && v[i] != 0 && v[i + 1] != 0) {
+      crossings.push_back(EdgePosition(v, i));
+    }
+  }
+  ASSERT_EQ(crossings.size(), 19u);
+  const double half = (crossings.back() - crossings.front()) / 18.0;
+  EXPECT_NEAR(kRate / (2.0 * half), HzOf(divisor), 1e-6);
+  EXPECT_NEAR(kRate / (2.0 * half), 500.0, 0.1);
+
+  // A longer tone's spectrum peaks at the same pitch.
+  const auto w = RenderSpeaker(Tone(divisor, 0, Milliseconds(1500)), kRate, 65536);
+  const auto db = SpectrumDb(w, 0, 65536);
+  const auto peak = std::max_element(db.begin(), db.end()) - db.begin();
+  EXPECT_NEAR(static_cast<double>(peak) * kRate / 65536, HzOf(divisor), kRate / 65536.0);
+}
+
+TEST(SpeakerSynth, HarmonicsAboveHalfTheRateDoNotFoldBackAudibly) {
+  // 1235 Hz: most harmonics that a naive square folds back land between
+  // the tone's own harmonics, where they would show.  Checked up to 16 kHz,
+  // where a fold-back would be heard as a whine.
+  const std::uint32_t divisor = DivisorOf(1234);
+  const double f = HzOf(divisor);
+  const std::size_t n = 65536;
+  const auto v = RenderSpeaker(Tone(divisor, 0, Milliseconds(1500)), kRate, n);
+  // The same tone as a naive square, sampled without band-limiting.
+  std::vector<float> naive(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    naive[i] = std::fmod(static_cast<double>(i) * f / kRate, 1.0) < 0.5 ? kA : -kA;
+  }
+  auto worstAlias = [&](const std::vector<double>& db) {
+    double worst = -400.0;
+    const double binHz = static_cast<double>(kRate) / n;
+    for (std::size_t b = static_cast<std::size_t>(20 / binHz); b < 16000 / binHz; ++b) {
+      const double hz = b * binHz;
+      const double nearestOdd = 2.0 * std::round((hz / f - 1.0) / 2.0) + 1.0;
+      if (std::abs(hz - nearestOdd * f) > 8 * binHz) worst = std::max(worst, db[b]);
+    }
+    return worst;
+  };
+  const auto db = SpectrumDb(v, 0, n);
+  const double limited = worstAlias(db);
+  const double plain = worstAlias(SpectrumDb(naive, 0, n));
+  EXPECT_LT(limited, -55.0);
+  EXPECT_GT(plain, -40.0) << "the naive square should show its aliases";
+  // Still a square wave: the third harmonic a third of the fundamental.
+  const auto bin = [&](double hz) { return static_cast<std::size_t>(std::lround(hz * n / kRate)); };
+  double third = -400.0;
+  for (std::size_t b = bin(3 * f) - 2; b <= bin(3 * f) + 2; ++b) third = std::max(third, db[b]);
+  EXPECT_NEAR(third, 20 * std::log10(1.0 / 3.0), 1.5);
+}
+
+TEST(SpeakerSynth, WaveCarriesNoDirectCurrent) {
+  for (const int hz : {100, 440, 1000}) {
+    const auto v = RenderSpeaker(Tone(DivisorOf(hz), 0, Milliseconds(1000)), kRate, kRate);
+    double sum = 0.0;
+    for (float x : v) sum += x;
+    // At most what the half cycle the tone ends in leaves over.
+    EXPECT_LT(std::abs(sum / kRate), kA / 1000.0) << hz;
+  }
+}
+
+TEST(SpeakerSynth, NewDivisorTakesEffectWhenTheRunningHalfCycleEnds) {
+  // 1000 Hz (half cycle 24 samples), switched to 500 Hz in the middle of its
+  // third half cycle: the flip that ends it stays where it was due.
+  const std::uint32_t fast = DivisorOf(1000), slow = DivisorOf(500);
+  const double start = 96.0;
+  const double halfFast = fast * kRate / (2.0 * kPitClockHz);
+  const double halfSlow = slow * kRate / (2.0 * kPitClockHz);
+  const MachineTime t0 = Milliseconds(2);
+  const std::vector<SpeakerEvent> events = {
+      {On(fast), t0}, {On(slow), t0 + Milliseconds(1) + 250'000'000}, {kOff, Milliseconds(30)}};
+  const auto v = RenderSpeaker(events, kRate, 1600);
+  const double flips[] = {start + halfFast, start + 2 * halfFast, start + 3 * halfFast,
+                          start + 3 * halfFast + halfSlow, start + 3 * halfFast + 2 * halfSlow};
+  for (const double flip : flips) {
+    EXPECT_NEAR(EdgePosition(v, std::llround(flip)), flip, 1e-6);
+  }
+}
+
+TEST(SpeakerSynth, PitchesBeyondHalfTheSampleRateAreSilent) {
+  for (const std::uint32_t divisor : {1u, 2u, 24u}) {
+    const auto v = RenderSpeaker(Tone(divisor, Milliseconds(1), Milliseconds(10)), kRate, 960);
+    EXPECT_EQ(FirstSound(v), -1) << divisor;
+  }
+}
+
+TEST(SpeakerSynth, SixteenBitOutputPeaksAtAQuarterOfFullScale) {
+  SpeakerSynth synth(kRate);
+  ASSERT_TRUE(synth.Change(On(DivisorOf(440)), 10.0));
+  std::vector<std::int16_t> out(4800);
+  synth.Render(out.data(), out.size());
+  const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
+  EXPECT_EQ(*hi, 8192);
+  EXPECT_EQ(*lo, -8192);
+  EXPECT_EQ(out[0], 0);
+}
+
+TEST(SpeakerSynth, ChangeTooLateForItsEdgeIsMovedToTheEarliestPlace) {
+  SpeakerSynth synth(kRate);
+  std::vector<float> out(200);
+  synth.Render(out.data(), 100);
+  EXPECT_DOUBLE_EQ(synth.EarliestChange(), 101.0);
+  ASSERT_TRUE(synth.Change(On(65536), 20.0));
+  synth.Render(out.data() + 100, 100);
+  EXPECT_EQ(FirstSound(out), 100);
+  EXPECT_NEAR(EdgePosition(out, 101), 101.0, 1e-6);
+}
+
+// ---------------------------------------------------------------- the queue
+
+TEST(SpscRing, HandsEveryItemOverInOrderBetweenTwoThreads) {
+  SpscRing<std::uint32_t, 64> ring;
+  constexpr std::uint32_t kItems = 200'000;
+  std::thread producer([&] {
+    for (std::uint32_t i = 0; i < kItems;) {
+      if (ring.Push(i)) ++i;
+      else std::this_thread::yield();
+    }
+  });
+  std::uint32_t expected = 0;
+  while (expected < kItems) {
+    if (const std::uint32_t* item = ring.Front()) {
+      ASSERT_EQ(*item, expected);
+      ring.Pop();
+      ++expected;
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  producer.join();
+  EXPECT_EQ(ring.Front(), nullptr);
+}
+
+TEST(SpscRing, RefusesItemsWhenFull) {
+  SpscRing<int, 4> ring;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(ring.Push(i));
+  EXPECT_FALSE(ring.Push(4));
+  ASSERT_NE(ring.Front(), nullptr);
+  ring.Pop();
+  EXPECT_TRUE(ring.Push(5));
+  std::vector<int> got;
+  while (const int* x = ring.Front()) {
+    got.push_back(*x);
+    ring.Pop();
+  }
+  EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 5}));
+}
+
+// ---------------------------------------------------------------- the stream
+
+// A sound card whose callbacks ask for 256 samples at a time on its own
+// clock, `drift` fast against the host's, each callback up to `jitterNs`
+// late; and a paced game whose machine time runs with the host clock.
+struct SimulatedCard {
+  explicit SimulatedCard(double drift = 0.0, std::int64_t jitterNs = 0)
+      : drift(drift), jitterNs(jitterNs) {}
+
+  // Runs callbacks up to `until` on the host clock, pushing each change the
+  // moment the game reaches it (plus `delay`, a stall of the game).
+  void Run(std::vector<SpeakerEvent> script, std::int64_t until,
+           const std::vector<std::int64_t>& delays = {}) {
+    std::size_t next = 0;
+    for (;;) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      const std::int64_t late = jitterNs ? static_cast<std::int64_t>((seed >> 33) % jitterNs) : 0;
+      const auto callback =
+          static_cast<std::int64_t>(static_cast<double>(frames) * 1e9 / (kRate * (1.0 + drift))) +
+          late;
+      if (callback > until) break;
+      for (; next < script.size(); ++next) {
+        const std::int64_t host = HostOf(script[next].time);
+        const std::int64_t delay = next < delays.size() ? delays[next] : 0;
+        if (host + delay > callback) break;
+        stream.Push(script[next].state, script[next].time, host);
+      }
+      stream.Flush();
+      out.resize(frames + 256);
+      stream.Render(out.data() + frames, 256, callback);
+      frames += 256;
+    }
+  }
+  std::int64_t HostOf(MachineTime t) const { return hostBase + t / 1000; }
+
+  SpeakerStream stream;
+  double drift;
+  std::int64_t jitterNs;
+  std::uint64_t seed = 1;
+  std::int64_t hostBase = 0;
+  std::size_t frames = 0;
+  std::vector<float> out;
+};
+
+// 64 clicks of 20 ms, 50 1/12 ms apart: started at every phase against the
+// callbacks.
+std::vector<SpeakerEvent> Clicks() {
+  std::vector<SpeakerEvent> script;
+  for (int i = 0; i < 64; ++i) {
+    const MachineTime t = Milliseconds(100) + i * (Milliseconds(50) + 83'333'333);
+    script.push_back({On(DivisorOf(440)), t});
+    script.push_back({kOff, t + Milliseconds(20)});
+  }
+  return script;
+}
+
+TEST(SpeakerStream, ToneStartsLeaveTheCallbackWithinTwelveMilliseconds) {
+  struct Case {
+    const char* name;
+    double drift;
+    std::int64_t jitterNs;
+  };
+  const Case cases[] = {
+      {"steady card", 0.0, 0},
+      {"callbacks up to 1.5 ms late", 0.0, 1'500'000},
+      // SDL's disk writer sleeps 5 ms for every 5.33 ms buffer.
+      {"clock 6.7 % fast", 0.067, 0},
+      {"clock 5 % slow, jittery", -0.05, 1'000'000},
+  };
+  for (const Case& c : cases) {
+    SimulatedCard card(c.drift, c.jitterNs);
+    card.Run(Clicks(), 4'000'000'000);
+    const auto stats = card.stream.Stats();
+    EXPECT_EQ(stats.toneStarts, 64u) << c.name;
+    EXPECT_EQ(stats.lateChanges, 0u) << c.name;
+    EXPECT_LE(stats.maxStartLatencyNs, 12'000'000) << c.name;
+    const auto spans = SoundSpans(card.out);
+    ASSERT_EQ(spans.size(), 64u) << c.name;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_NEAR(spans[i].end - spans[i].start, 960.0, 1e-6) << c.name << " " << i;
+    }
+  }
+}
+
+TEST(SpeakerStream, SteadyClocksKeepOneMappingAndExactSpacing) {
+  SimulatedCard card;
+  card.Run(Clicks(), 4'000'000'000);
+  EXPECT_EQ(card.stream.Stats().anchors, 1u);
+  const auto spans = SoundSpans(card.out);
+  ASSERT_EQ(spans.size(), 64u);
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    // 50 1/12 ms apart in machine time, and as far apart in samples.
+    EXPECT_NEAR(spans[i].start - spans[i - 1].start, 2400.0 + 4.0, 1e-6) << i;
+  }
+}
+
+TEST(SpeakerStream, KeepsTheMappingThroughATuneAndMovesItOnlyInSilence) {
+  // The card's clock runs 0.1 % fast or slow against the host's.  The
+  // three notes of a tune, back to back, keep their exact machine-time
+  // lengths; after two seconds of silence the next click is placed afresh.
+  for (const double drift : {0.001, -0.001}) {
+    SimulatedCard card(drift);
+    const MachineTime t0 = Milliseconds(100), note = Milliseconds(300);
+    const std::vector<SpeakerEvent> script = {
+        {On(DivisorOf(440)), t0},          {kOff, t0 + note},
+        {On(DivisorOf(600)), t0 + note},   {kOff, t0 + 2 * note},
+        {On(65536), t0 + 2 * note},        {kOff, t0 + 3 * note},
+        {On(DivisorOf(440)), Milliseconds(3000)}, {kOff, Milliseconds(3020)},
+    };
+    card.Run(script, 3'200'000'000);
+    const auto spans = SoundSpans(card.out);
+    ASSERT_EQ(spans.size(), 2u) << drift;
+    EXPECT_NEAR(spans[0].end - spans[0].start, 3 * 14400.0, 1e-6) << drift;
+    EXPECT_NEAR(spans[1].end - spans[1].start, 960.0, 1e-6) << drift;
+    const auto stats = card.stream.Stats();
+    EXPECT_EQ(stats.anchors, 2u) << drift;
+    EXPECT_EQ(stats.lateChanges, 0u) << drift;
+    EXPECT_LE(stats.maxStartLatencyNs, 12'000'000) << drift;
+    EXPECT_GT(stats.lastStartLatencyNs, 0) << drift;
+  }
+}
+
+TEST(SpeakerStream, GameStallLengthensOnlyTheToneItHitsAndTheNextIsOnTime) {
+  // The change that ends the first tone reaches the stream 200 ms late.
+  SimulatedCard card;
+  const std::vector<SpeakerEvent> script = {
+      {On(DivisorOf(440)), Milliseconds(100)}, {kOff, Milliseconds(120)},
+      {On(DivisorOf(440)), Milliseconds(600)}, {kOff, Milliseconds(620)}};
+  card.Run(script, 800'000'000, {0, 200'000'000, 0, 0});
+  const auto spans = SoundSpans(card.out);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_GT(spans[0].end - spans[0].start, 960.0 + 190 * 48);
+  EXPECT_NEAR(spans[1].end - spans[1].start, 960.0, 1e-6);
+  const auto stats = card.stream.Stats();
+  EXPECT_EQ(stats.lateChanges, 1u);
+  EXPECT_LE(stats.lastStartLatencyNs, 12'000'000);
+}
+
+TEST(SpeakerStream, FullQueueKeepsTheNewestState) {
+  // No callback runs while the game makes 3000 changes; the last one
+  // leaves the speaker sounding, and so it sounds once the card runs and
+  // the game's side retries.
+  SimulatedCard card;
+  // What the queue takes ends with the speaker off.
+  for (int i = 0; i < 2999; ++i) {
+    card.stream.Push(i % 2 ? kOff : On(DivisorOf(440)), Milliseconds(1) + i * 1000, 0);
+  }
+  card.stream.Push(On(DivisorOf(600)), Milliseconds(5), 0);
+  EXPECT_GT(card.stream.Stats().droppedChanges, 0u);
+  card.Run({}, 200'000'000);
+  // Sounding to the end: the last 100 samples are not silent.
+  EXPECT_NE(LastSound(card.out, card.out.size() - 100, card.out.size()), -1);
+}
+
+TEST(SpeakerStream, MutedStreamIsSilent) {
+  SimulatedCard card;
+  card.Run({{On(DivisorOf(440)), Milliseconds(10)}}, 50'000'000);
+  ASSERT_NE(FirstSound(card.out), -1);
+  card.stream.Mute();
+  const std::size_t from = card.out.size();
+  card.Run({}, 100'000'000);
+  EXPECT_EQ(LastSound(card.out, from, card.out.size()), -1);
+}
+
+TEST(SpeakerStream, HandsChangesFromTheGameThreadToTheAudioThread) {
+  SpeakerStream stream;
+  constexpr int kTones = 200;
+  std::atomic<bool> done{false};
+  std::thread game([&] {
+    for (int i = 0; i < kTones; ++i) {
+      const MachineTime t = Milliseconds(10) + i * Milliseconds(10);
+      stream.Push(On(DivisorOf(440)), t, t / 1000);
+      stream.Push(kOff, t + Milliseconds(2), (t + Milliseconds(2)) / 1000);
+    }
+    done.store(true);
+  });
+  std::vector<float> block(256);
+  std::int64_t frames = 0;
+  // Renders until every tone has started, or five seconds beyond the game
+  // thread's last change.
+  std::int64_t stopAt = -1;
+  while (stream.Stats().toneStarts < kTones) {
+    if (stopAt < 0 && done.load()) stopAt = frames + 5 * kRate;
+    if (stopAt >= 0 && frames >= stopAt) break;
+    stream.Render(block.data(), block.size(), frames * 1'000'000'000 / kRate);
+    frames += 256;
+    if (stopAt < 0) std::this_thread::yield();
+  }
+  game.join();
+  EXPECT_EQ(stream.Stats().toneStarts, static_cast<std::uint64_t>(kTones));
+  EXPECT_EQ(stream.Stats().droppedChanges, 0u);
+}
+
+}  // namespace
+}  // namespace pc
