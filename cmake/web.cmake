@@ -1,0 +1,118 @@
+# The browser build: the game on the web face, as eggcatch.html in the build
+# folder with eggcatch.js, eggcatch.wasm, the speaker's player
+# speaker-worklet.js, and the game's files packed as eggcatch.data (loaded by
+# eggcatch.data.js) into the root of the file system, the program's current
+# folder.  Included by the top CMakeLists.txt when building with emscripten.
+
+set(EGGCATCH_WEB_DATA_DIR "${CMAKE_SOURCE_DIR}/data" CACHE PATH
+    "Folder whose files are packed as the game's current folder")
+
+set(EGGCATCH_WEB_LIBRARIES eggcatch_machine eggcatch_game)
+get_target_property(_eggcatch_audio_type eggcatch_audio TYPE)
+if(_eggcatch_audio_type STREQUAL "STATIC_LIBRARY")
+  list(APPEND EGGCATCH_WEB_LIBRARIES eggcatch_audio)
+else()
+  message(FATAL_ERROR "The web face needs the speaker synthesizer in src/platform/audio")
+endif()
+
+# The run-time's stops throw to end the program: catching them needs
+# exceptions in every object and at the link.
+foreach(lib ${EGGCATCH_WEB_LIBRARIES})
+  target_compile_options(${lib} PRIVATE -fexceptions)
+endforeach()
+
+set(_web ${CMAKE_SOURCE_DIR}/web)
+add_executable(eggcatch_web
+  src/platform/web/main.cpp
+  src/platform/web/web_face.cpp
+  src/platform/web/dom_key.cpp
+  src/platform/web/pacer.cpp
+  src/platform/web/speaker_feed.cpp)
+target_compile_options(eggcatch_web PRIVATE -fexceptions)
+target_link_libraries(eggcatch_web PRIVATE ${EGGCATCH_WEB_LIBRARIES})
+set_target_properties(eggcatch_web PROPERTIES
+  OUTPUT_NAME eggcatch
+  SUFFIX .html
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_options(eggcatch_web PRIVATE
+  -fexceptions
+  # Waits sleep and hand the page back to the browser.
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  # The game's files come in a package of their own (eggcatch.data.js).
+  -sFORCE_FILESYSTEM=1
+  # Debian's emscripten fails writing a minified page.
+  -sMINIFY_HTML=0
+  --shell-file ${_web}/shell.html
+  --pre-js ${_web}/page.js)
+set_property(TARGET eggcatch_web APPEND PROPERTY LINK_DEPENDS
+  ${_web}/shell.html ${_web}/page.js)
+# The link runs emscripten's JavaScript optimizer under Node.js, which needs
+# Debian's acorn from the folder where Debian installs its Node.js modules.
+set(EGGCATCH_NODE_PATH "$ENV{NODE_PATH}" CACHE STRING "Where Node.js finds acorn for the link")
+if(NOT EGGCATCH_NODE_PATH AND EXISTS /usr/share/nodejs/acorn)
+  set(EGGCATCH_NODE_PATH /usr/share/nodejs CACHE STRING "Where Node.js finds acorn for the link" FORCE)
+endif()
+if(EGGCATCH_NODE_PATH)
+  set_target_properties(eggcatch_web PROPERTIES
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${EGGCATCH_NODE_PATH}")
+endif()
+
+# The game's files, each at the root under its own name: the pictures and
+# the driver file, as many of them as the folder holds.
+find_program(EGGCATCH_PYTHON NAMES python3 python REQUIRED)
+set(EGGCATCH_FILE_PACKAGER "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py")
+file(GLOB EGGCATCH_WEB_FILES LIST_DIRECTORIES false CONFIGURE_DEPENDS
+  "${EGGCATCH_WEB_DATA_DIR}/*.bit" "${EGGCATCH_WEB_DATA_DIR}/*.BIT"
+  "${EGGCATCH_WEB_DATA_DIR}/*.bgi" "${EGGCATCH_WEB_DATA_DIR}/*.BGI")
+list(REMOVE_DUPLICATES EGGCATCH_WEB_FILES)
+
+# Packs `files` into dir/eggcatch.data with its loader dir/eggcatch.data.js.
+function(eggcatch_pack_files dir)
+  set(preload)
+  foreach(f ${ARGN})
+    get_filename_component(name ${f} NAME)
+    list(APPEND preload --preload "${f}@/${name}")
+  endforeach()
+  add_custom_command(
+    OUTPUT ${dir}/eggcatch.data ${dir}/eggcatch.data.js
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${EGGCATCH_PYTHON} ${EGGCATCH_FILE_PACKAGER} ${dir}/eggcatch.data
+            ${preload} --js-output=${dir}/eggcatch.data.js
+    DEPENDS ${ARGN}
+    COMMENT "Packing the game's files into ${dir}/eggcatch.data"
+    VERBATIM)
+endfunction()
+
+eggcatch_pack_files(${CMAKE_BINARY_DIR} ${EGGCATCH_WEB_FILES})
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/speaker-worklet.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${_web}/speaker-worklet.js ${CMAKE_BINARY_DIR}/speaker-worklet.js
+  DEPENDS ${_web}/speaker-worklet.js
+  VERBATIM)
+add_custom_target(eggcatch_web_files ALL DEPENDS
+  ${CMAKE_BINARY_DIR}/eggcatch.data ${CMAKE_BINARY_DIR}/eggcatch.data.js
+  ${CMAKE_BINARY_DIR}/speaker-worklet.js)
+
+# For the browser tests: the same page with every file but backgrnd.bit, in
+# test-pages/no-background/.  Not built by default.
+set(_nobg ${CMAKE_BINARY_DIR}/test-pages/no-background)
+set(_nobg_files ${EGGCATCH_WEB_FILES})
+list(FILTER _nobg_files EXCLUDE REGEX "/backgrnd\\.bit$")
+eggcatch_pack_files(${_nobg} ${_nobg_files})
+set(_page_parts eggcatch.html eggcatch.js eggcatch.wasm speaker-worklet.js)
+set(_nobg_parts)
+foreach(part ${_page_parts})
+  list(APPEND _nobg_parts ${_nobg}/${part})
+endforeach()
+add_custom_command(
+  OUTPUT ${_nobg_parts}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_nobg}
+  COMMAND ${CMAKE_COMMAND} -E copy ${_page_parts} ${_nobg}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DEPENDS eggcatch_web ${CMAKE_BINARY_DIR}/speaker-worklet.js
+  VERBATIM)
+add_custom_target(eggcatch_web_test_pages DEPENDS
+  ${_nobg_parts} ${_nobg}/eggcatch.data ${_nobg}/eggcatch.data.js)

@@ -1,0 +1,67 @@
+// The browser page's face of the machine: the screen on a canvas, keys from
+// the page's keyboard events, the speaker through Web Audio, the game's files
+// from the build's packed file system, the text screen as a text panel.
+// Machine time is paced by sleeping (asyncify), which hands the page back to
+// the browser: only then does it draw, take keys and play sound.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+
+#include "platform/machine/cp866.h"
+#include "platform/machine/face.h"
+#include "platform/machine/host_files.h"
+#include "platform/web/pacer.h"
+#include "platform/web/speaker_feed.h"
+
+namespace pc::web {
+
+class WebFace final : public Face {
+ public:
+  WebFace();
+
+  void PaceTo(MachineTime now) override;
+  MachineTime Idle(MachineTime now) override;
+  void CollectInput(MachineTime now, KeyboardInput& input) override;
+  bool OpenDisplay() override;
+  void CloseDisplay() override;
+  void ShowFrame(const Screen& screen, MachineTime now) override;
+  void SpeakerChanged(const SpeakerState& state, MachineTime now) override;
+  TimeOfDay TimeOfDayAt(MachineTime now) override;
+  void WriteText(std::string_view cp866) override;
+  HostFiles& Files() override { return files_; }
+
+  // The program has ended at machine time `now` with exit code `code`: the
+  // last picture, sound and text go to the page, and the page is told.
+  void Finish(MachineTime now, int code);
+
+ private:
+  struct Input {
+    bool isBreak = false;
+    KeyStroke key;
+  };
+
+  // Hands the page what is new (picture, sound), sleeps `ms`, then takes
+  // in the keys and whether the sound has started.
+  void Yield(double ms, MachineTime now);
+  void HandOver(MachineTime now);
+  // Sleeps until `ms` from now, in slices while the sound plays, handing the
+  // page its samples as they fall due.
+  void Sleep(double ms);
+  // Hands the page the samples due by the host's clock (and a little more);
+  // all of them when `all`.
+  void PostSound(bool all = false);
+  void TakeKeys();
+
+  PosixFiles files_;
+  Pacer pacer_;
+  SpeakerFeed speaker_;
+  TerminalText text_;
+  std::deque<Input> keys_;
+  bool frameDirty_ = false;
+  Screen frame_;
+  std::array<std::uint8_t, Screen::kWidth * Screen::kHeight * 4> rgba_{};
+};
+
+}  // namespace pc::web

@@ -1,0 +1,268 @@
+// The egg catcher's page in Debian's Chromium: the start screen is the one the
+// headless machine draws, the wolf's keys turn the wolf, Esc brings the
+// epilogue onto the page in readable Cyrillic, Ctrl-Break stops the program,
+// the speaker sounds through Web Audio after the first key, a game left alone
+// is lost with the loss tune and verdict, and a page whose files lack
+// backgrnd.bit shows the run-time's error stop.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  CLOCK_AREA, WOLF_AREA, buildDir, canvasRgb, differingPixels, exitCode, launchBrowser,
+  differencesFromTones, noBackgroundDir, openGame, readPpm, recordSound, recordedSound,
+  reference, referenceText, referenceTones, saveArtifacts, waitFor,
+} from './helpers.mjs';
+
+let browser;
+before(async () => {
+  for (const file of [path.join(buildDir, 'eggcatch.html'), reference('start.ppm'),
+    path.join(noBackgroundDir, 'eggcatch.html')]) {
+    assert.ok(fs.existsSync(file), `${file} is missing: build with tools/ci/stage-5-browser.sh`);
+  }
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const poses = {};
+for (const name of ['upper-left', 'lower-left', 'lower-right', 'upper-right']) {
+  poses[name] = readPpm(reference(`pose-${name}.ppm`)).rgb;
+}
+
+// Waits until the canvas matches `expected` in the given area; returns the
+// count of pixels that still differ.
+async function settle(page, expected, area) {
+  let differing = -1;
+  await waitFor(async () => {
+    differing = differingPixels(await canvasRgb(page), expected, area);
+    return differing === 0;
+  }, { timeoutMs: 8000 });
+  return differing;
+}
+
+describe('the page as a person sees it', () => {
+  test('the start screen is the one the headless machine draws', async (t) => {
+    const game = await openGame(browser, buildDir);
+    try {
+      const start = readPpm(reference('start.ppm'));
+      assert.equal(start.width, 320);
+      assert.equal(start.height, 200);
+      // Everything but the clock, which shows the host's time of day.
+      const differing = await settle(game.page, start.rgb, { except: CLOCK_AREA });
+      if (differing !== 0) t.diagnostic(await saveArtifacts(game.page, 'start-screen'));
+      assert.equal(differing, 0, `${differing} pixels differ from the headless start screen`);
+      assert.equal(await exitCode(game.page), null, 'the game is still running');
+      assert.deepEqual(game.problems, []);
+    } finally {
+      await game.close();
+    }
+  });
+
+  test('the canvas keeps 4:3 with sharp pixels as the page changes size', async () => {
+    const sizes = [
+      { width: 1000, height: 900 },
+      { width: 640, height: 700 },
+      { width: 1600, height: 700 },
+      { width: 400, height: 1000 },
+    ];
+    const game = await openGame(browser, buildDir, sizes[0]);
+    try {
+      let previous = null;
+      for (const size of sizes) {
+        await game.page.setViewportSize(size);
+        const box = await game.page.locator('#screen').boundingBox();
+        assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01,
+          `${box.width} x ${box.height} at ${size.width} x ${size.height}`);
+        assert.ok(box.width <= size.width && box.y + box.height <= size.height,
+          `the canvas fits the page at ${size.width} x ${size.height}`);
+        if (previous) assert.notEqual(box.width, previous, 'the canvas follows the page');
+        previous = box.width;
+      }
+      const rendering = await game.page.$eval('#screen', (c) => getComputedStyle(c).imageRendering);
+      assert.ok(['pixelated', 'crisp-edges'].includes(rendering), `image-rendering: ${rendering}`);
+      assert.match(await game.page.textContent('#note'), /Sound starts on the first key press/);
+    } finally {
+      await game.close();
+    }
+  });
+
+  test('the wolf turns to each chute end with its keys', async (t) => {
+    // Each key turns the wolf away from where the one before left him.
+    const steps = [
+      ['Home', 'upper-left'],
+      ['PageUp', 'upper-right'],
+      ['PageDown', 'lower-right'],
+      ['End', 'lower-left'],
+      // The keypad with NumLock off.
+      ['Numpad7', 'upper-left'],
+      ['Numpad3', 'lower-right'],
+      ['Numpad9', 'upper-right'],
+      ['Numpad1', 'lower-left'],
+      // Capital letters.
+      ['Shift+KeyG', 'upper-left'],
+      ['Shift+KeyQ', 'lower-right'],
+      ['Shift+KeyI', 'upper-right'],
+      ['Shift+KeyO', 'lower-left'],
+    ];
+    // The poses must be told apart in the wolf area for this to mean anything.
+    const names = Object.keys(poses);
+    for (const a of names) {
+      for (const b of names) {
+        if (a < b) assert.ok(differingPixels(poses[a], poses[b], { only: WOLF_AREA }) > 100, `${a} / ${b}`);
+      }
+    }
+    const game = await openGame(browser, buildDir);
+    try {
+      let differing = await settle(game.page, poses['lower-left'], { only: WOLF_AREA });
+      assert.equal(differing, 0, 'the wolf starts in the lower left pose');
+      for (const [key, pose] of steps) {
+        await game.page.keyboard.press(key);
+        differing = await settle(game.page, poses[pose], { only: WOLF_AREA });
+        if (differing !== 0) t.diagnostic(await saveArtifacts(game.page, `pose-${key}`));
+        assert.equal(differing, 0, `after ${key} the wolf area differs from the ${pose} pose in ${differing} pixels`);
+      }
+      assert.equal(await exitCode(game.page), null, 'the game is still running');
+    } finally {
+      await game.close();
+    }
+  });
+});
+
+describe('the end of the program', () => {
+  const endings = [
+    {
+      what: 'Esc ends the game with the epilogue in readable Cyrillic',
+      folder: () => buildDir,
+      keys: ['Escape'],
+      code: 0,
+      text: 'esc.txt',
+      contains: ['Яйцехват!!!(из серии "Ладонята")', 'Версия 1.0'],
+      textMode: true,
+    },
+    {
+      what: 'Ctrl-Break stops the program',
+      folder: () => buildDir,
+      keys: ['Control+Pause'],
+      code: 255,
+      text: 'break.txt',
+      contains: ['^C'],
+      textMode: false,
+    },
+    {
+      what: 'without backgrnd.bit the run-time stops with error 002',
+      folder: () => noBackgroundDir,
+      keys: [],
+      code: 2,
+      text: 'no-background.txt',
+      contains: ['Runtime error 002'],
+      textMode: false,
+    },
+  ];
+  for (const ending of endings) {
+    test(ending.what, async (t) => {
+      const game = await openGame(browser, ending.folder());
+      try {
+        const page = game.page;
+        if (ending.keys.length) {
+          // The game is under way before the key.
+          await settle(page, poses['lower-left'], { only: WOLF_AREA });
+          for (const key of ending.keys) await page.keyboard.press(key);
+        }
+        const code = await waitFor(() => exitCode(page).then((c) => c !== null && c + 1), {
+          timeoutMs: 15000,
+        });
+        if (!code) t.diagnostic(await saveArtifacts(page, ending.what));
+        assert.equal(await exitCode(page), ending.code);
+        assert.match(await page.textContent('#status'), new RegExp(`exit code ${ending.code}\\b`));
+        assert.equal(await page.getAttribute('#status', 'data-exit-code'), String(ending.code));
+
+        // The text screen holds what the headless machine wrote, as the page
+        // shows it to a reader.
+        const shown = await page.textContent('#text-screen');
+        assert.equal(shown, referenceText(ending.text));
+        const rendered = await page.innerText('#text-screen');
+        for (const phrase of ending.contains) assert.ok(rendered.includes(phrase), `"${phrase}" is shown`);
+        assert.ok(!shown.includes('\uFFFD'), 'no character was lost in conversion');
+        assert.ok(await page.isVisible('#text-screen'));
+        // Text mode after a normal end; after an error stop the picture stays.
+        assert.equal(await page.isVisible('#screen'), !ending.textMode);
+        assert.deepEqual(game.problems, []);
+      } finally {
+        await game.close();
+      }
+    });
+  }
+});
+
+describe('the sound', () => {
+  test('the speaker sounds through Web Audio from the first key on, as the headless machine times it', async () => {
+    const game = await openGame(browser, buildDir);
+    try {
+      const page = game.page;
+      await settle(page, poses['lower-left'], { only: WOLF_AREA });
+      assert.equal(await page.evaluate(() => window.eggcatchPage.audio.rate), 0,
+        'no sound before a key');
+      // The first key starts the sound.
+      await page.keyboard.press('Home');
+      const rate = await waitFor(() => page.evaluate(() => window.eggcatchPage.audio.rate));
+      assert.ok(rate >= 8000, `the sound plays at ${rate} Hz`);
+      await waitFor(() => page.evaluate(() => (window.eggcatchPage.audio.player?.played ?? 0) > 0));
+
+      // The click of the next key, as the program hands it to the player.
+      await settle(page, poses['upper-left'], { only: WOLF_AREA });
+      await recordSound(page);
+      await page.keyboard.press('PageUp');
+      assert.equal(await settle(page, poses['upper-right'], { only: WOLF_AREA }), 0);
+      const expected = referenceTones('pose-upper-right.tones');
+      assert.equal(expected.length, 2, 'the click is two tones');
+      // Enough of the sound after the key: the click and a tenth of a second.
+      const wantMs = expected[1].startMs + expected[1].lengthMs - expected[0].startMs + 100;
+      await waitFor(async () => (await recordedSound(page)).length > (rate * wantMs) / 1000);
+      assert.deepEqual(differencesFromTones(await recordedSound(page), rate, expected), []);
+      // And the player plays it: its loudest sample is the speaker's level.
+      const peak = await waitFor(() => page.evaluate(() => {
+        const p = window.eggcatchPage.audio.player;
+        return p && p.peak > 0.2 && p.peak;
+      }));
+      assert.ok(peak > 0.2 && peak <= 0.25 + 1e-6, `peak ${peak}`);
+    } finally {
+      await game.close();
+    }
+  });
+
+  test('a game left alone is lost: the loss tune plays and the verdict appears', async () => {
+    const game = await openGame(browser, buildDir);
+    try {
+      const page = game.page;
+      await settle(page, poses['lower-left'], { only: WOLF_AREA });
+      await recordSound(page);
+      // A key that turns nothing still starts the sound.
+      await page.keyboard.press('g');
+      const rate = await waitFor(() => page.evaluate(() => window.eggcatchPage.audio.rate));
+      assert.ok(rate > 0, 'the sound has started');
+      const code = await waitFor(() => exitCode(page).then((c) => c !== null && c + 1), {
+        timeoutMs: 120000, everyMs: 500,
+      });
+      assert.ok(code, 'the game has ended');
+      assert.equal(await exitCode(page), Number(referenceText('loss.code')));
+      assert.equal(await page.textContent('#text-screen'), referenceText('loss.txt'));
+
+      // The tune after the last miss is the same as on the headless machine:
+      // its tones, those that start in the last two seconds.
+      await waitFor(async () => {
+        const s = await recordedSound(page);
+        return s.length > 0 && s.subarray(-Math.round(rate / 10)).every((v) => v === 0);
+      });
+      const all = referenceTones('loss.tones');
+      const end = all[all.length - 1].startMs + all[all.length - 1].lengthMs;
+      const tune = all.filter((tone) => tone.startMs >= end - 2000);
+      assert.ok(tune.length >= 2, 'the headless machine played a tune');
+      assert.deepEqual(differencesFromTones(await recordedSound(page), rate, tune), []);
+      assert.deepEqual(game.problems, []);
+    } finally {
+      await game.close();
+    }
+  });
+});

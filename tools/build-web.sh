@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the browser version of the game with Debian's emscripten (installed
+# if missing): build-web/eggcatch.html with eggcatch.js, eggcatch.wasm,
+# speaker-worklet.js and the game's files from data/ in eggcatch.data.
+#
+#   tools/build-web.sh [BUILD_FOLDER] [--test-pages]
+#
+# --test-pages also builds the pages the browser tests need (a page without
+# backgrnd.bit).  Serve the folder and open eggcatch.html, for example:
+#   python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web
+#   then http://127.0.0.1:8000/eggcatch.html
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-web"
+test_pages=0
+for arg in "$@"; do
+  case "$arg" in
+    --test-pages) test_pages=1 ;;
+    -*) echo "unknown option $arg" >&2; exit 2 ;;
+    *) build="$arg" ;;
+  esac
+done
+
+source "$root/tools/ci/packages.sh"
+ensure_packages emscripten cmake ninja-build python3
+
+# Emscripten's JavaScript tools run under Node.js and need acorn, which
+# Debian installs in its own folder of Node.js modules.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+# -sMINIFY_HTML=0 is among the link options of cmake/web.cmake: Debian's
+# emscripten crashes writing a minified page at -O1 and above.
+emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DEGGCATCH_NODE_PATH="$NODE_PATH" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+if [ "$test_pages" = 1 ]; then
+  cmake --build "$build" --target eggcatch_web_test_pages
+fi
+echo "Built $build/eggcatch.html"
+echo "Serve it with: python3 -m http.server 8000 --bind 127.0.0.1 --directory $build"
+echo "and open http://127.0.0.1:8000/eggcatch.html"
