@@ -17,7 +17,7 @@ std::string Shown(const std::vector<std::string>& writes) {
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
   {
-    TerminalText text(out);
+    TerminalWriter text(out);
     for (const std::string& w : writes) text.Write(w);
   }
   std::fclose(out);
@@ -26,7 +26,7 @@ std::string Shown(const std::vector<std::string>& writes) {
   return shown;
 }
 
-TEST(TerminalText, WritesUtf8WithTheHostLineEnd) {
+TEST(TerminalWriter, WritesUtf8WithTheHostLineEnd) {
   struct Case {
     const char* name;
     std::vector<std::string> writes;
@@ -50,11 +50,11 @@ TEST(TerminalText, WritesUtf8WithTheHostLineEnd) {
   }
 }
 
-TEST(TerminalText, EveryLineIsOnTheTerminalWhenItEnds) {
+TEST(TerminalWriter, EveryLineIsOnTheTerminalWhenItEnds) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
-  TerminalText text(out);
+  TerminalWriter text(out);
   text.Write("\x8F\xE0\xA8\xA2\xA5\xE2\r\n");  // "Привет"
   // open_memstream's buffer and size are brought up to date by a flush.
   EXPECT_EQ(std::string(buffer, size), "Привет\n");

@@ -167,20 +167,30 @@ void GraphicsDevice::OutTextXY(int x, int y, std::string_view text) {
     // left and runs upwards.
     const int ox = direction_ == 0 ? x + static_cast<int>(i) * cell : x;
     const int oy = direction_ == 0 ? y : y - static_cast<int>(i) * cell;
+    if (ox >= Screen::kWidth || oy >= Screen::kHeight || ox + cell <= 0 || oy + cell <= 0) continue;
+    // A character cell wholly on the screen needs no clipping pixel by pixel.
+    const bool inside =
+        ox >= 0 && oy >= 0 && ox + cell <= Screen::kWidth && oy + cell <= Screen::kHeight;
     for (int row = 0; row < 8; ++row) {
+      const std::uint8_t bits = glyph[row];
+      if (bits == 0) continue;
       for (int col = 0; col < 8; ++col) {
-        if (!(glyph[row] & (0x80 >> col))) continue;
-        for (int dy = 0; dy < s; ++dy) {
-          for (int dx = 0; dx < s; ++dx) {
-            int px, py;
-            if (direction_ == 0) {
-              px = ox + col * s + dx;
-              py = oy + row * s + dy;
-            } else {
-              px = ox + row * s + dy;
-              py = oy + cell - 1 - (col * s + dx);
+        if (!(bits & (0x80 >> col))) continue;
+        // The glyph's pixel becomes an s x s block at (bx, by).
+        int bx, by;
+        if (direction_ == 0) {
+          bx = ox + col * s;
+          by = oy + row * s;
+        } else {
+          bx = ox + row * s;
+          by = oy + cell - (col + 1) * s;
+        }
+        for (int py = by; py < by + s; ++py) {
+          for (int px = bx; px < bx + s; ++px) {
+            if (!inside &&
+                (px < 0 || py < 0 || px >= Screen::kWidth || py >= Screen::kHeight)) {
+              continue;
             }
-            if (px < 0 || py < 0 || px >= Screen::kWidth || py >= Screen::kHeight) continue;
             Plot(px, py, colour_);
           }
         }

@@ -103,7 +103,7 @@ class SdlFace final : public Face {
   // The program's thread.
   Screen shown_;
   bool anyShown_ = false;
-  TerminalText text_{stdout};
+  TerminalWriter text_{stdout};
   PosixFiles files_;
 
   // Main thread.

@@ -3,20 +3,19 @@
 // each line flushed as it ends.  Nothing else is done to the terminal.
 #pragma once
 
-#include <iconv.h>
-
 #include <cstdio>
-#include <string>
 #include <string_view>
+
+#include "platform/machine/cp866.h"
 
 namespace pc {
 
-class TerminalText {
+class TerminalWriter {
  public:
-  explicit TerminalText(std::FILE* out);
-  ~TerminalText();
-  TerminalText(const TerminalText&) = delete;
-  TerminalText& operator=(const TerminalText&) = delete;
+  explicit TerminalWriter(std::FILE* out) : out_(out) {}
+  ~TerminalWriter() { Finish(); }
+  TerminalWriter(const TerminalWriter&) = delete;
+  TerminalWriter& operator=(const TerminalWriter&) = delete;
 
   void Write(std::string_view cp866);
   // Writes out a CR still held back (waiting to see whether an LF follows)
@@ -24,12 +23,8 @@ class TerminalText {
   void Finish();
 
  private:
-  void Convert(std::string_view run);
-
   std::FILE* out_;
-  iconv_t cd_;
-  bool heldCr_ = false;
-  std::string utf8_;
+  TerminalText text_;
 };
 
 }  // namespace pc

@@ -1,0 +1,58 @@
+// Shared pieces of the benchmark: the host clocks, medians, the figures it
+// prints, the game's data folder, and programs made of a plain function body.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/program.h"
+
+namespace bench {
+
+// CLOCK_MONOTONIC in nanoseconds (the clock the pacer and the window's trace
+// use, the same in every process).
+std::int64_t NowNs();
+// CPU time of the whole process (all its threads), in nanoseconds.
+std::int64_t ProcessCpuNs();
+
+double Median(std::vector<double> values);
+double Percentile(std::vector<double> values, double p);
+
+// One figure of the table: its name, its value, its goal as text and
+// whether the value meets it, with a line of how it was measured.
+struct Figure {
+  std::string name;
+  double value = 0.0;
+  bool measured = false;  // false: could not be measured (value printed as nan)
+  std::string goal;
+  bool met = false;
+  std::string detail;
+  int decimals = 3;  // as printed
+};
+
+Figure NewFigure(std::string name, double value, bool measured, std::string goal, int decimals);
+
+// Every figure, in the order of the table.
+extern const std::vector<std::string> kFigureNames;
+void Report(Figure figure);
+const std::vector<Figure>& Reported();
+
+// The folder with the driver file and the twelve pictures.  A picture that
+// is missing gets a stand-in (the background: plain field colour 7 all over)
+// in a temporary copy; Notes() says which.
+const std::string& DataFolder();
+const std::vector<std::string>& Notes();
+void Note(const std::string& text);
+
+// A program whose main body is `body` (one at a time): the game's variables
+// are zeroed first, as for the game itself.
+Program ProgramOf(std::function<void()> body);
+
+// Figure groups.
+void MeasureHeadless();  // drawbitfile_background_us, headless_perfect_game_s, tone_edge_error_ms
+void MeasurePaced();     // pace_ratio, pause_ratio_*, wait_cpu_fraction, tone_latency_ms
+void MeasureWindow();    // key_to_present_ms, startup_to_first_frame_ms, peak_rss_mb
+
+}  // namespace bench

@@ -1,0 +1,217 @@
+// Finding tone edges in rendered speaker audio and comparing them with the
+// machine times of the speaker's changes.
+#include "bench/tone_edges.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/audio/speaker_stream.h"
+#include "platform/audio/speaker_synth.h"
+
+namespace bench {
+namespace {
+
+constexpr int kRate = 48000;
+
+// An edge of the wave: its centre (the centroid of the sample differences
+// around it, as EdgePosition takes it), its size and the level after it.
+struct Edge {
+  double pos;
+  double delta;
+  double before;
+  double after;
+  double moment;     // sum of difference x index: delta x (pos + 1/2)
+  std::size_t last;  // the last sample whose difference is part of it
+};
+
+std::vector<Edge> FindEdges(std::span<const float> x) {
+  std::vector<Edge> edges;
+  constexpr double kEps = 1e-9;
+  const std::size_t n = x.size();
+  std::size_t i = 1;
+  while (i < n) {
+    if (std::fabs(static_cast<double>(x[i]) - x[i - 1]) <= kEps) {
+      ++i;
+      continue;
+    }
+    // A run of changing samples: one edge, or edges too close to tell apart.
+    const std::size_t first = i;
+    while (i < n && std::fabs(static_cast<double>(x[i]) - x[i - 1]) > kEps) ++i;
+    double sum = 0, moment = 0;
+    for (std::size_t k = first; k < i; ++k) {
+      const double d = static_cast<double>(x[k]) - x[k - 1];
+      sum += d;
+      moment += d * static_cast<double>(k);
+    }
+    if (std::fabs(sum) <= kEps) continue;  // a blip that ends where it began
+    edges.push_back(Edge{moment / sum - 0.5, sum, x[first - 1], x[i - 1], moment, i - 1});
+  }
+  return edges;
+}
+
+bool Silent(double level) { return std::fabs(level) < 1e-6; }
+
+}  // namespace
+
+std::vector<FoundTone> FindTones(std::span<const float> samples) {
+  const std::vector<Edge> edges = FindEdges(samples);
+  std::vector<FoundTone> tones;
+  constexpr double kTolerance = 0.05;  // samples off the running grid
+  // An edge at t changes the differences of samples up to t + 2.5.
+  constexpr double kEdgeReach = pc::kEdgeHalfWidth + 0.5;
+  bool sounding = false;
+  FoundTone current;
+  double previous = 0;  // the last edge of the running tone's grid
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const Edge& e = edges[i];
+    if (!sounding) {
+      if (Silent(e.before) && !Silent(e.after)) {
+        current = FoundTone{e.pos, 0, 0};
+        previous = e.pos;
+        sounding = true;
+      }
+      continue;
+    }
+    if (Silent(e.after)) {
+      current.stop = e.pos;
+      // A flip of the wave due within reach of this edge has merged with
+      // it: the stop is what remains of the edge's moment without the flip.
+      const double flip = previous + current.halfPeriod;
+      if (current.halfPeriod > 0 && flip < static_cast<double>(e.last) + kEdgeReach) {
+        const double flipDelta = -2.0 * e.before;
+        const double stopDelta = e.delta - flipDelta;
+        current.stop = (e.moment - flipDelta * (flip + 0.5)) / stopDelta - 0.5;
+      }
+      tones.push_back(current);
+      sounding = false;
+      continue;
+    }
+    if (current.halfPeriod == 0) {
+      current.halfPeriod = e.pos - previous;  // the first flip, half a cycle in
+      previous = e.pos;
+      continue;
+    }
+    if (std::fabs(e.pos - (previous + current.halfPeriod)) <= kTolerance) {
+      previous = e.pos;
+      continue;
+    }
+    // Off the grid: a new tone has started since the last flip.  It starts
+    // high: from a low level that shows as a rising edge at its start; from
+    // a high one nothing shows until its first flip, half its cycle in.
+    double boundary;
+    double nextHalf = 0;
+    if (e.delta > 0) {
+      boundary = e.pos;
+    } else {
+      nextHalf = i + 1 < edges.size() ? edges[i + 1].pos - e.pos : 0;
+      boundary = e.pos - nextHalf;
+    }
+    current.stop = boundary;
+    tones.push_back(current);
+    current = FoundTone{boundary, 0, nextHalf};
+    previous = nextHalf > 0 ? e.pos : boundary;
+  }
+  return tones;
+}
+
+namespace {
+
+std::vector<pc::SpeakerEvent> EventsOf(const std::vector<pc::ToneSegment>& tones) {
+  std::vector<pc::SpeakerEvent> events;
+  for (const pc::ToneSegment& t : tones) {
+    events.push_back({pc::SpeakerState{true, t.divisor}, t.start});
+    events.push_back({pc::SpeakerState{}, t.start + t.length});
+  }
+  return events;
+}
+
+// The audio of the speaker changes as the live stream makes it: the game
+// thread pushes each change when its host time comes (machine time paced
+// exactly), the sound card's callback asks for 256 samples every 5.33 ms,
+// each late by up to 1 ms.  Sample 0 is the first callback's first.
+std::vector<float> StreamAudio(const std::vector<pc::SpeakerEvent>& events, double* firstStartMs) {
+  constexpr int kBlock = 256;
+  pc::SpeakerStreamConfig config;
+  config.sampleRate = kRate;
+  config.latencyNs = std::int64_t{kBlock} * 1'000'000'000 / kRate + 2'500'000;
+  pc::SpeakerStream stream(config);
+  const std::int64_t hostBase = 10'000'000'000;  // host time of machine time 0
+  auto hostOf = [&](pc::MachineTime t) { return hostBase + t / 1000; };
+  const std::int64_t firstCallback = hostOf(events.front().time) - 50'000'000;
+  const std::int64_t lastHost = hostOf(events.back().time) + 100'000'000;
+  std::vector<float> out;
+  std::uint32_t lcg = 12345;
+  std::size_t next = 0;
+  for (std::int64_t k = 0;; ++k) {
+    const std::int64_t due = firstCallback + k * kBlock * 1'000'000'000 / kRate;
+    lcg = lcg * 1664525u + 1013904223u;
+    const std::int64_t at = due + static_cast<std::int64_t>((lcg >> 8) % 1'000'000);
+    if (at > lastHost) break;
+    while (next < events.size() && hostOf(events[next].time) <= at) {
+      stream.Push(events[next].state, events[next].time, hostOf(events[next].time));
+      ++next;
+    }
+    const std::size_t size = out.size();
+    out.resize(size + kBlock);
+    stream.Render(out.data() + size, kBlock, at);
+  }
+  const pc::SpeakerStreamStats s = stream.Stats();
+  *firstStartMs = static_cast<double>(s.maxStartLatencyNs) / 1e6;
+  return out;
+}
+
+double Ms(double samples) { return samples * 1000.0 / kRate; }
+
+}  // namespace
+
+ToneEdgeResult MeasureToneEdges(const std::vector<pc::ToneSegment>& tones) {
+  ToneEdgeResult r;
+  if (tones.empty()) {
+    r.detail = "no tones sounded";
+    return r;
+  }
+  const std::vector<pc::SpeakerEvent> events = EventsOf(tones);
+  const pc::MachineTime end = tones.back().start + tones.back().length + pc::Milliseconds(20);
+  const auto count = static_cast<std::size_t>(pc::SamplePositionOf(end, kRate)) + 1;
+
+  // Offline: sample 0 is machine time 0.
+  const std::vector<float> offline = pc::RenderSpeaker(events, kRate, count);
+  const std::vector<FoundTone> found = FindTones(offline);
+  // Through the stream: positions relative to the first tone's start.
+  double streamLatencyMs = 0;
+  const std::vector<float> live = StreamAudio(events, &streamLatencyMs);
+  const std::vector<FoundTone> foundLive = FindTones(live);
+
+  bool ok = found.size() == tones.size() && foundLive.size() == tones.size();
+  double worst = 0, worstLive = 0;
+  if (ok) {
+    const double machineFirst = pc::ToMilliseconds(tones.front().start);
+    const double liveFirst = Ms(foundLive.front().start);
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+      const double start = pc::ToMilliseconds(tones[i].start);
+      const double stop = pc::ToMilliseconds(tones[i].start + tones[i].length);
+      worst = std::max(
+          {worst, std::fabs(Ms(found[i].start) - start), std::fabs(Ms(found[i].stop) - stop)});
+      worstLive = std::max({worstLive,
+                            std::fabs(Ms(foundLive[i].start) - liveFirst - (start - machineFirst)),
+                            std::fabs(Ms(foundLive[i].stop) - liveFirst - (stop - machineFirst))});
+      // The wave's frequency is the tone's too.
+      const double half = static_cast<double>(tones[i].divisor) * kRate / (2.0 * pc::kPitClockHz);
+      ok = ok && std::fabs(found[i].halfPeriod - half) < 0.01 &&
+           std::fabs(foundLive[i].halfPeriod - half) < 0.01;
+    }
+  }
+  r.ok = ok;
+  r.offlineErrorMs = worst;
+  r.streamErrorMs = worstLive;
+  char d[300];
+  std::snprintf(d, sizeof d,
+                "%zu tones (click, step beep, fanfare); found offline %zu, live %zu; largest error "
+                "offline %.5f ms, through the stream %.5f ms (its tone start latency %.2f ms)",
+                tones.size(), found.size(), foundLive.size(), worst, worstLive, streamLatencyMs);
+  r.detail = d;
+  return r;
+}
+
+}  // namespace bench

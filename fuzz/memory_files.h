@@ -1,0 +1,56 @@
+// Host files held in memory, for the fuzz targets: the driver file and the
+// fuzzed bytes are served without touching the disk.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/machine/host_files.h"
+
+namespace fuzzing {
+
+class MemoryFiles final : public pc::HostFiles {
+ public:
+  void Add(const std::string& name, std::span<const std::uint8_t> bytes) {
+    files_[name].assign(bytes.begin(), bytes.end());
+  }
+  int Open(std::string_view name) override {
+    const auto it = files_.find(std::string(name));
+    if (it == files_.end()) return -2;
+    open_.push_back({&it->second, 0});
+    return static_cast<int>(open_.size() - 1);
+  }
+  long Read(int handle, std::uint8_t* buffer, std::size_t size) override {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= open_.size() || !open_[handle].bytes) {
+      return -6;  // invalid handle: the run-time never asks for one
+    }
+    OpenFile& f = open_[handle];
+    const std::size_t n = std::min(size, f.bytes->size() - f.pos);
+    if (n) std::memcpy(buffer, f.bytes->data() + f.pos, n);
+    f.pos += n;
+    return static_cast<long>(n);
+  }
+  void Close(int handle) override {
+    if (handle >= 0 && static_cast<std::size_t>(handle) < open_.size()) open_[handle].bytes = nullptr;
+  }
+  // Files that are open now; each opening must be closed by the run-time.
+  int OpenCount() const {
+    int n = 0;
+    for (const OpenFile& f : open_) n += f.bytes != nullptr;
+    return n;
+  }
+
+ private:
+  struct OpenFile {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t pos;
+  };
+  std::map<std::string, std::vector<std::uint8_t>> files_;
+  std::vector<OpenFile> open_;
+};
+
+}  // namespace fuzzing

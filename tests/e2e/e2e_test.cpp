@@ -1,0 +1,701 @@
+// The real program end to end: build/eggcatch on a virtual X display of its
+// own (Xvfb), its sound recorded by SDL's disk audio driver.  Keys go in
+// through xdotool, screenshots come out through ImageMagick's import; the
+// game area found in the window is compared, pixel for pixel, with what
+// the headless machine draws for the same poses; the recording must hold
+// the click of each pose; the epilogue must come on standard output.  The
+// window resized keeps the game at 4:3.  Then the ways the program is
+// stopped or cannot start: the window closed (also during a click),
+// SIGTERM, SIGINT, no driver file, no background, no display, no sound
+// card.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/game.h"
+#include "hardening/endings.h"
+#include "platform/headless/headless_face.h"
+#include "timing/timing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------- processes
+
+// Starts `argv` in `cwd` with `env` changes (an empty value unsets), its
+// standard output and error to files.
+pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd,
+            const std::map<std::string, std::string>& env, const fs::path& out, const fs::path& err) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const auto& [k, v] : env) {
+    if (v.empty()) {
+      unsetenv(k.c_str());
+    } else {
+      setenv(k.c_str(), v.c_str(), 1);
+    }
+  }
+  if (chdir(cwd.c_str()) != 0) _exit(126);
+  const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = open("/dev/null", O_RDONLY);
+  if (o < 0 || e < 0 || in < 0) _exit(126);
+  dup2(in, 0);
+  dup2(o, 1);
+  dup2(e, 2);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+// Waits for a child up to `limit`; kills it if it is still running then.
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (Clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool Running(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// Runs a shell command on our display; returns its standard output.
+std::string Shell(const std::string& command, int* code = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ------------------------------------------------------------- the display
+
+// One Xvfb for the test process, on a display number it picks itself.
+class VirtualDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      WaitFor(pid_, std::chrono::milliseconds(5000));
+    }
+  }
+  static const std::string& Name() { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  static inline std::string display_;
+};
+
+// ----------------------------------------------------------- screenshots
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * w + x) * 3]; }
+};
+
+// The window's content through ImageMagick's import, as a binary PPM.
+std::optional<Image> Screenshot(const std::string& window, const fs::path& scratch) {
+  const fs::path file = scratch / "shot.ppm";
+  int code = 0;
+  Shell("import -window " + window + " -depth 8 ppm:" + file.string() + " 2>/dev/null", &code);
+  if (code != 0) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  if (magic != "P6") return std::nullopt;
+  auto number = [&] {
+    int v = 0;
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
+      in >> std::ws;
+    }
+    in >> v;
+    return v;
+  };
+  Image img;
+  img.w = number();
+  img.h = number();
+  const int max = number();
+  in.get();
+  if (img.w <= 0 || img.h <= 0 || max != 255) return std::nullopt;
+  img.rgb.resize(static_cast<std::size_t>(img.w) * img.h * 3);
+  in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
+  if (!in) return std::nullopt;
+  return img;
+}
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The game's rectangle in the window: everything outside it is the black
+// of the bars, and the game's own first row (the status line's grey) and
+// last row are never all black, nor its first and last columns.
+Rect GameRect(const Image& img) {
+  int x0 = img.w, y0 = img.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < img.h; ++y) {
+    for (int x = 0; x < img.w; ++x) {
+      const std::uint8_t* p = img.At(x, y);
+      if (p[0] > 8 || p[1] > 8 || p[2] > 8) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+    }
+  }
+  if (x1 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The largest 4:3 rectangle centred in a window, worked out here on its
+// own: what the player must see.
+Rect Centred43(int w, int h) {
+  const int rw = std::min(w, static_cast<int>(std::lround(h * 4.0 / 3.0)));
+  const int rh = std::min(h, static_cast<int>(std::lround(rw * 3.0 / 4.0)));
+  return {(w - rw) / 2, (h - rh) / 2, rw, rh};
+}
+
+// The screenshot scaled down to 320 x 200: each screen pixel sampled at
+// its centre in the game rectangle.
+pc::Rgb ScreenPixel(const Image& img, const Rect& r, int x, int y) {
+  const int wx = r.x + static_cast<int>((x + 0.5) * r.w / pc::Screen::kWidth);
+  const int wy = r.y + static_cast<int>((y + 0.5) * r.h / pc::Screen::kHeight);
+  const std::uint8_t* p = img.At(wx, wy);
+  return {p[0], p[1], p[2]};
+}
+
+// The wolf area: the only place the pose keys draw, which nothing else
+// of the game touches.
+constexpr int kWolfX1 = 76, kWolfY1 = 81, kWolfX2 = 242, kWolfY2 = 183;
+
+// Pixels of the wolf area that differ from the headless machine's screen.
+int WolfAreaDifferences(const Image& img, const Rect& r, const pc::Screen& expected) {
+  int differ = 0;
+  for (int y = kWolfY1; y <= kWolfY2; ++y) {
+    for (int x = kWolfX1; x <= kWolfX2; ++x) {
+      const pc::Rgb got = ScreenPixel(img, r, x, y);
+      const pc::Rgb want = expected.palette[expected.At(x, y)];
+      if (std::abs(got.r - want.r) > 12 || std::abs(got.g - want.g) > 12 || std::abs(got.b - want.b) > 12) {
+        ++differ;
+      }
+    }
+  }
+  return differ;
+}
+
+// ------------------------------------------------------------ the sounds
+
+struct Tone {
+  double start, end;  // seconds
+  double hz;
+};
+
+// Tones in a recording of 32-bit float samples of a square wave between
+// -A and +A, silent at 0: the wave's crossings of +-A/2 (half-way through
+// every edge, whose smoothing is symmetric), grouped into runs at an even
+// pitch.  A run starts at its first crossing, out of the silence, and ends
+// where the level falls back to 0 past A/2 after its last crossing, so both
+// ends are where the speaker went on and off, to a fraction of a sample.
+std::vector<Tone> FindTones(const std::vector<float>& s, int rate) {
+  float peak = 0;
+  for (const float v : s) peak = std::max(peak, std::abs(v));
+  const float h = peak / 2;
+  if (h <= 0) return {};
+  // Linear interpolation of where the samples pass a level.
+  auto passing = [&](std::size_t i, float level) {
+    const double a = s[i - 1], b = s[i];
+    const double f = (b == a) ? 0.0 : (level - a) / (b - a);
+    return (static_cast<double>(i - 1) + std::clamp(f, 0.0, 1.0)) / rate;
+  };
+  struct Crossing {
+    double at;
+    std::size_t sample;
+  };
+  std::vector<Crossing> crossings;
+  int state = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const int now = s[i] >= h ? 1 : s[i] <= -h ? -1 : state;
+    if (now != state) {
+      crossings.push_back({passing(i, now > 0 ? h : -h), i});
+      state = now;
+    }
+  }
+  // Runs of crossings at an even spacing, as index ranges [first, last].
+  struct Run {
+    std::size_t first, last;
+    double half;
+  };
+  std::vector<Run> runs;
+  std::size_t i = 0;
+  while (i + 2 < crossings.size()) {
+    const double d = crossings[i + 1].at - crossings[i].at;
+    if (d > 0.02) {  // below 25 Hz: no tone of the game
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    double sum = d;
+    while (j + 1 < crossings.size()) {
+      const double next = crossings[j + 1].at - crossings[j].at;
+      const double mean = sum / static_cast<double>(j - i);
+      if (std::abs(next - mean) > 0.12 * mean) break;
+      sum += next;
+      ++j;
+    }
+    runs.push_back({i, j, sum / static_cast<double>(j - i)});
+    i = j + 1;
+  }
+  // A tone that follows another without a silence starts with an edge
+  // that may also pass for the next edge of the one before: it belongs to
+  // the later tone when it keeps that tone's spacing.
+  for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
+    Run& a = runs[r];
+    Run& b = runs[r + 1];
+    if (b.first != a.last + 1 || a.last - a.first < 2) continue;
+    const double into = crossings[b.first].at - crossings[a.last].at;
+    if (std::abs(into - b.half) < 0.12 * b.half && std::abs(a.half - b.half) > 0.12 * b.half) {
+      --a.last;
+      --b.first;
+    }
+  }
+  std::vector<Tone> tones;
+  for (const Run& r : runs) {
+    if (r.last - r.first < 4) continue;
+    // The end: the level falls inside +-A/2 after the last crossing; or,
+    // when the next tone follows at once, that tone's first edge.
+    const bool followed = r.last + 1 < crossings.size();
+    const std::size_t limit = followed ? crossings[r.last + 1].sample : s.size();
+    double end = followed ? crossings[r.last + 1].at : crossings[r.last].at + r.half;
+    for (std::size_t k = crossings[r.last].sample + 1; k < limit; ++k) {
+      if (std::abs(s[k]) < h) {
+        end = passing(k, s[k - 1] > 0 ? h : -h);
+        break;
+      }
+    }
+    tones.push_back({crossings[r.first].at, end, 1.0 / (2 * r.half)});
+  }
+  return tones;
+}
+
+struct Click {
+  double at;
+};
+
+// The clicks: 500 Hz for 20 ms, 20 ms of silence, 350 Hz for 20 ms.  The
+// tones are placed by machine time and must last their 20 ms to a tenth of
+// a millisecond.  The silence is counted in samples of the sound card,
+// which a tone that starts after a silence follows when the card's clock
+// has drifted from the host's: SDL's disk writer runs a few per cent slow
+// (more under load), so the 40 ms from one tone start to the next may come
+// out up to a few milliseconds short there.  A real card drifts by parts in
+// a million.
+std::vector<Click> FindClicks(const std::vector<Tone>& tones, std::string& faults, int& exactGaps) {
+  std::vector<Click> clicks;
+  exactGaps = 0;
+  for (std::size_t i = 0; i + 1 < tones.size(); ++i) {
+    const Tone& a = tones[i];
+    const Tone& b = tones[i + 1];
+    if (std::abs(a.hz - 500) > 10 || std::abs(b.hz - 350) > 7) continue;
+    const double la = (a.end - a.start) * 1000, gap = (b.start - a.end) * 1000, lb = (b.end - b.start) * 1000;
+    const bool ok = std::abs(a.hz - 500.1) < 2.5 && std::abs(b.hz - 350.0) < 1.75 && std::abs(la - 20) < 0.1 &&
+                    std::abs(lb - 20) < 0.1 && gap > 15 && gap < 20.1;
+    if (!ok) {
+      char text[160];
+      std::snprintf(text, sizeof text, "a click at %.3f s of %.3f ms, %.3f ms, %.3f ms (%.2f Hz, %.2f Hz)\n",
+                    a.start, la, gap, lb, a.hz, b.hz);
+      faults += text;
+      continue;
+    }
+    exactGaps += std::abs(gap - 20) < 0.1;
+    clicks.push_back({a.start});
+  }
+  return clicks;
+}
+
+// --------------------------------------------------------- the test bench
+
+// The poses as the headless machine draws them: the start pose, then each
+// pose key's.
+struct Poses {
+  pc::Screen start;
+  std::map<int, pc::Screen> byKey;
+};
+
+Poses HeadlessPoses(const fs::path& folder) {
+  static Poses* poses;
+  Poses result;
+  poses = &result;
+  pc::HeadlessConfig config;
+  config.folder = folder.string();
+  pc::HeadlessMachine m(config);
+  static pc::HeadlessMachine* machine;
+  machine = &m;
+  const int code = m.Run(Program{ZeroGameVariables, [] {
+    TimingStartUp();
+    StartUp();
+    poses->start = machine->machine.Graphics().screen();
+    for (const int key : {71, 79, 81, 73}) {
+      SetWolfPose(static_cast<unsigned char>(key));
+      poses->byKey[key] = machine->machine.Graphics().screen();
+    }
+  }});
+  EXPECT_EQ(code, 0);
+  return result;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("eggcatch-e2e-" + std::to_string(rd()) + std::to_string(rd()));
+    game_ = dir_ / "game";
+    fs::create_directories(game_);
+    for (const auto& entry : fs::directory_iterator(EGGCATCH_DATA_DIR)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext == ".bit" || ext == ".BGI") fs::copy_file(entry.path(), game_ / entry.path().filename());
+    }
+  }
+  void TearDown() override {
+    if (pid_ > 0 && Running(pid_)) {
+      kill(pid_, SIGKILL);
+      WaitFor(pid_, std::chrono::milliseconds(5000));
+    }
+    if (HasFailure() && fs::exists(dir_ / "audio.raw")) {
+      const fs::path kept = fs::temp_directory_path() / "eggcatch-e2e-audio.raw";
+      std::error_code ec;
+      fs::copy_file(dir_ / "audio.raw", kept, fs::copy_options::overwrite_existing, ec);
+      if (!ec) std::fprintf(stderr, "the sound recording is kept in %s\n", kept.c_str());
+    }
+    if (HasFailure()) {
+      std::fprintf(stderr, "standard output:\n%s\nstandard error:\n%s\n", ReadFile(dir_ / "out.txt").c_str(),
+                   ReadFile(dir_ / "err.txt").c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void Start(std::map<std::string, std::string> env = {}) {
+    // In a sanitizer build the program's memory errors stop it as usual, but
+    // the leak check is left to the headless tests: at exit the system's
+    // libraries under SDL (D-Bus, the GL driver) leave blocks of their own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.emplace("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+    env.emplace("SDL_AUDIODRIVER", "disk");
+    env.emplace("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").string());
+    pid_ = Spawn({EGGCATCH_EXE}, game_, env, dir_ / "out.txt", dir_ / "err.txt");
+  }
+
+  // The program's window, once it shows.
+  std::string ProgramWindow() {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end && Running(pid_)) {
+      const std::string out = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
+      if (!out.empty()) {
+        const std::string id = out.substr(0, out.find('\n'));
+        Shell("xdotool windowmove " + id + " 0 0 windowfocus --sync " + id);
+        return id;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+  }
+
+  // Takes screenshots until the wolf area shows `expected` in a game
+  // rectangle of 4:3 centred in the window; false after `limit`.
+  bool AwaitPose(const std::string& window, const pc::Screen& expected, Rect* rect = nullptr,
+                 Image* shot = nullptr, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = Clock::now() + limit;
+    lastDifferences_ = -1;
+    while (Clock::now() < end) {
+      if (const std::optional<Image> img = Screenshot(window, dir_)) {
+        const Rect r = GameRect(*img);
+        lastRect_ = r;
+        lastSize_ = {0, 0, img->w, img->h};
+        if (r.w > 0 && r == Centred43(img->w, img->h)) {
+          lastDifferences_ = WolfAreaDifferences(*img, r, expected);
+          if (lastDifferences_ == 0) {
+            if (rect) *rect = r;
+            if (shot) *shot = *img;
+            return true;
+          }
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return false;
+  }
+
+  fs::path dir_, game_;
+  pid_t pid_ = -1;
+  // What the last screenshot of AwaitPose showed, for the failure report.
+  int lastDifferences_ = -1;
+  Rect lastRect_, lastSize_;
+  std::string Seen() const {
+    char text[200];
+    std::snprintf(text, sizeof text, "window %d x %d, game at %d,%d %d x %d, %d pixels of the wolf area differ",
+                  lastSize_.w, lastSize_.h, lastRect_.x, lastRect_.y, lastRect_.w, lastRect_.h,
+                  lastDifferences_);
+    return text;
+  }
+};
+
+struct PoseKey {
+  const char* keysym;  // as xdotool names it
+  int code;            // the key code the game acts on
+};
+
+TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) {
+  const Poses poses = HeadlessPoses(game_);
+  const auto started = Clock::now();
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  // NumLock must be off for the keypad's 7, 1, 9 and 3 to be Home, End,
+  // PgUp and PgDn.
+  {
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    ::Window root, child;
+    int rx, ry, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    XCloseDisplay(d);
+    if (mask & Mod2Mask) Shell("xdotool key Num_Lock");
+  }
+
+  Rect rect;
+  ASSERT_TRUE(AwaitPose(window, poses.start, &rect)) << "start pose: " << Seen();
+  EXPECT_EQ(rect, (Rect{0, 0, 960, 720}));
+
+  // Every pose key differs from the one before, so each shows a change.
+  const std::vector<PoseKey> keys = {
+      {"Home", 71},    {"End", 79},    {"Prior", 73},    {"Next", 81},    // named keys
+      {"KP_Home", 71}, {"KP_End", 79}, {"KP_Prior", 73}, {"KP_Next", 81},  // keypad, NumLock off
+      {"G", 71},       {"O", 79},      {"Q", 81},        {"I", 73},        // capital letters
+  };
+  for (const PoseKey& k : keys) {
+    SCOPED_TRACE(k.keysym);
+    Shell(std::string("xdotool key ") + k.keysym);
+    EXPECT_TRUE(AwaitPose(window, poses.byKey.at(k.code))) << Seen();
+  }
+  // Small letters turn nothing.
+  Shell("xdotool key g o q i");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(73), nullptr, nullptr, std::chrono::seconds(2)));
+
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  const double ran = std::chrono::duration<double>(Clock::now() - started).count();
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(hardening::CheckEpilogue(ReadFile(dir_ / "out.txt"), hardening::Ending::Esc), "")
+      << ReadFile(dir_ / "out.txt");
+
+  // The recording: 32-bit floats, one channel, 48000 a second, as the
+  // face opens the sound card.
+  const std::string raw = ReadFile(dir_ / "audio.raw");
+  ASSERT_GT(raw.size(), 48000u * 4 / 2) << "no sound recorded";
+  ASSERT_EQ(raw.size() % 4, 0u);
+  std::vector<float> samples(raw.size() / 4);
+  std::memcpy(samples.data(), raw.data(), raw.size());
+  for (const float v : samples) ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= 1.0f);
+  const std::vector<Tone> tones = FindTones(samples, 48000);
+  std::string faults;
+  int exactGaps = 0;
+  const std::vector<Click> clicks = FindClicks(tones, faults, exactGaps);
+  EXPECT_EQ(faults, "");
+  EXPECT_EQ(clicks.size(), keys.size());
+  // And the other tones of the game are there at their pitches: a step is
+  // 400 Hz for 200 ms.
+  int steps = 0;
+  for (const Tone& t : tones) steps += std::abs(t.hz - 400) < 8 && std::abs((t.end - t.start) - 0.2) < 0.002;
+  std::printf("ran %.3f s, recorded %.3f s: %zu tones, %zu clicks (%d with the silence exactly 20 ms), "
+              "%d steps\n",
+              ran, samples.size() / 48000.0, tones.size(), clicks.size(), exactGaps, steps);
+}
+
+TEST_F(EndToEnd, TheGameStays4To3AndCentredWhenTheWindowIsResized) {
+  const Poses poses = HeadlessPoses(game_);
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << Seen();
+  struct Size {
+    int w, h;
+    Rect game;
+  };
+  const std::vector<Size> sizes = {
+      {1200, 600, {200, 0, 800, 600}},   // bars left and right
+      {640, 800, {0, 160, 640, 480}},    // bars above and below
+      {1280, 1000, {0, 20, 1280, 960}},  // nearly the whole display
+      {640, 480, {0, 0, 640, 480}},      // twice the screen
+  };
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+    Shell("xdotool windowsize " + window + " " + std::to_string(s.w) + " " + std::to_string(s.h));
+    Rect rect;
+    Image shot;
+    EXPECT_TRUE(AwaitPose(window, poses.start, &rect, &shot)) << Seen();
+    EXPECT_EQ(rect, s.game);
+    EXPECT_EQ(shot.w, s.w);
+    EXPECT_EQ(shot.h, s.h);
+  }
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
+}
+
+// Sends the window manager's close request, WM_DELETE_WINDOW, as the close
+// button of a window's frame does.
+void CloseWindow(const std::string& window) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = static_cast<::Window>(std::stoul(window));
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+  XFlush(d);
+  XCloseDisplay(d);
+}
+
+TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
+  enum class Action { Nothing, CloseWindow, CloseInAClick, Sigterm, Sigint, Esc };
+  struct Case {
+    const char* what;
+    std::vector<const char*> removed;
+    std::map<std::string, std::string> env;
+    Action action;
+    int code;
+    std::string output;  // a regular expression for all of standard output
+  };
+  const std::string kBgi = "BGI Error: Graphics not initialized \\(use InitGraph\\)\n";
+  const std::vector<Case> cases = {
+      {"the window closed mid-game", {}, {}, Action::CloseWindow, 255, "\\^C\n"},
+      {"the window closed during a click", {}, {}, Action::CloseInAClick, 255, "\\^C\n"},
+      {"SIGTERM mid-game", {}, {}, Action::Sigterm, 255, "\\^C\n"},
+      {"SIGINT mid-game", {}, {}, Action::Sigint, 255, "\\^C\n"},
+      {"no driver file", {"SVGA256.BGI"}, {}, Action::Nothing, 1, kBgi},
+      {"no background picture", {"backgrnd.bit"}, {}, Action::Nothing, 2,
+       "Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"},
+      {"no display at all", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, Action::Nothing, 1, kBgi},
+      {"no sound card", {}, {{"SDL_AUDIODRIVER", "no-such-driver"}}, Action::Esc, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : c.removed) fs::remove(game_ / name);
+    Start(c.env);
+    if (c.action != Action::Nothing) {
+      const std::string window = ProgramWindow();
+      ASSERT_FALSE(window.empty()) << "no window";
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      if (c.action == Action::CloseWindow) CloseWindow(window);
+      if (c.action == Action::CloseInAClick) {
+        Shell("xdotool key Home");
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        CloseWindow(window);
+      }
+      if (c.action == Action::Sigterm) kill(pid_, SIGTERM);
+      if (c.action == Action::Sigint) kill(pid_, SIGINT);
+      if (c.action == Action::Esc) Shell("xdotool key Escape");
+    }
+    const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, c.code);
+    const std::string out = ReadFile(dir_ / "out.txt");
+    if (c.action == Action::Esc) {
+      EXPECT_EQ(hardening::CheckEpilogue(out, hardening::Ending::Esc), "") << out;
+    } else {
+      EXPECT_TRUE(std::regex_match(out, std::regex(c.output))) << out;
+    }
+    for (const char* name : c.removed) {
+      fs::copy_file(fs::path(EGGCATCH_DATA_DIR) / name, game_ / name);
+    }
+    pid_ = -1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Hardening stage of CI: the libFuzzer targets (built with clang, run for a
+# short while each from the committed seeds), and the threaded parts under
+# ThreadSanitizer: the SDL face's tests, the audio hand-over tests, and the
+# real program end to end under Xvfb.
+# Usage: bash stage-2-hardening.sh <repo root>
+# FUZZ_SECONDS sets the time of each fuzzer (default 40).
+set -euo pipefail
+root="$(cd "$1" && pwd)"
+source "$root/tools/ci/packages.sh"
+ensure_packages clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick \
+  libsdl2-dev libgtest-dev libpng-dev cmake ninja-build
+jobs="$(nproc)"
+fuzz_seconds="${FUZZ_SECONDS:-40}"
+
+echo "-- fuzzing (${fuzz_seconds} s a target)"
+fuzz_build="$root/build-fuzz"
+CXX=clang++ cmake -S "$root/fuzz" -B "$fuzz_build" -G Ninja >/dev/null
+cmake --build "$fuzz_build" -j "$jobs"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+for target in bitfile keyboard driver_file; do
+  mkdir -p "$work/$target"
+  log="$work/$target.log"
+  # New inputs go to the scratch folder; the committed seeds stay as they
+  # are.  A crash, a sanitizer report, a leak or an input that runs over 10
+  # seconds fails the stage, and its input is kept under build-fuzz.
+  if ! (cd "$fuzz_build" && "./${target}_fuzzer" -max_total_time="$fuzz_seconds" -max_len=12000 \
+        -timeout=10 -print_final_stats=1 "$work/$target" "$root/fuzz/corpus/$target") >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzzer $target failed; the input is in $fuzz_build"
+    exit 1
+  fi
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
+  cov="$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)"
+  echo "$target: $runs executions, $cov, no crash"
+done
+
+echo "-- ThreadSanitizer"
+tsan_build="$root/build-tsan"
+cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEGGCATCH_TSAN=ON >/dev/null
+targets=()
+for t in eggcatch_tests eggcatch_sdl_tests eggcatch eggcatch_e2e_test; do
+  if ninja -C "$tsan_build" -t query "$t" >/dev/null 2>&1; then targets+=("$t"); fi
+done
+cmake --build "$tsan_build" -j "$jobs" --target "${targets[@]}"
+# The suites that start threads: every suite of the SDL face's tests, and
+# the suites of tests/platform whose files start threads (the audio
+# hand-over between the game's thread and the audio callback).
+suites=()
+for f in "$root"/tests/sdl/*.cpp "$root"/tests/platform/*.cpp; do
+  [ -e "$f" ] || continue
+  case "$f" in
+    "$root"/tests/sdl/*) ;;
+    *) grep -Eq 'std::(j?thread|async)|SDL_CreateThread' "$f" || continue ;;
+  esac
+  while read -r suite; do suites+=("$suite"); done < <(sed -n 's/^TEST\(_F\|_P\)\?(\([A-Za-z0-9_]*\),.*/\2/p' "$f" | sort -u)
+done
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+if [ ${#suites[@]} -gt 0 ]; then
+  regex="^($(printf '%s\n' "${suites[@]}" | sort -u | paste -sd '|'))\\."
+  echo "suites under ThreadSanitizer: $regex"
+  ctest --test-dir "$tsan_build" -R "$regex" -j "$jobs" --output-on-failure
+else
+  echo "no threaded tests found"
+fi
+# The real program, its game thread, window and audio, under
+# ThreadSanitizer, end to end under Xvfb.  (The plain build's end-to-end
+# test runs with the main suite.)
+if [ -e "$root/src/platform/sdl/main.cpp" ]; then
+  if ! ctest --test-dir "$tsan_build" -N -L e2e | grep -q 'Total Tests: [1-9]'; then
+    echo "the end-to-end test is not registered (is xvfb-run there?)"
+    exit 1
+  fi
+  ctest --test-dir "$tsan_build" -L e2e --output-on-failure
+else
+  echo "no SDL face yet (src/platform/sdl/main.cpp): the end-to-end test is skipped"
+fi
