@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "platform/graph.h"
 #include "platform/headless/headless_face.h"
+#include "tests/support/perfect_player.h"
 #include "timing/timing.h"
 
 namespace bench {
@@ -46,37 +47,6 @@ void DrawBitFileFigure() {
   Report(f);
 }
 
-// The perfect player of the whole-game test: turns the wolf, with the
-// capital letters, to the end of the chute whose egg at position 4 has the
-// highest counter (the one that leaves next).
-class PerfectPlayer {
- public:
-  explicit PerfectPlayer(pc::HeadlessFace& face) : face_(face) {}
-  void operator()(pc::MachineTime now) {
-    int next = 0;
-    for (int k = 1; k <= 4; ++k) {
-      if (game.eggStep[k] != 4) continue;
-      if (next == 0 || game.stepCounter[k] > game.stepCounter[next]) next = k;
-    }
-    if (next == 0) return;
-    static constexpr char kLetter[5] = {0, 'G', 'O', 'Q', 'I'};  // by wolf position
-    static constexpr std::uint8_t kCatch[5] = {0, 1, 4, 2, 3};   // by chute
-    const std::uint8_t target = kCatch[next];
-    if (game.wolfPos == target) {
-      pressed_ = 0;
-      return;
-    }
-    if (pressed_ == target) return;  // on its way
-    pressed_ = target;
-    face_.PressAt(now,
-                  pc::HostKeyEvent{pc::HostKey::Character, static_cast<char32_t>(kLetter[target])});
-  }
-
- private:
-  pc::HeadlessFace& face_;
-  std::uint8_t pressed_ = 0;
-};
-
 void PerfectGameFigure() {
   constexpr int kGames = 3;
   std::vector<double> seconds;
@@ -86,7 +56,7 @@ void PerfectGameFigure() {
   for (int i = 0; i < kGames; ++i) {
     const std::int64_t t0 = NowNs();
     pc::HeadlessMachine m(HeadlessOnData());
-    PerfectPlayer player(m.face);
+    testing_support::PerfectPlayer player(m.face);
     m.face.onCollect = [&](pc::MachineTime now) { player(now); };
     const int code = m.Run(eggCatchProgram);
     const std::int64_t t1 = NowNs();

@@ -2,19 +2,19 @@
 // Esc latch, the end of the game and the program's exit codes.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <regex>
 
 #include "game/game.h"
 #include "platform/graph.h"
 #include "platform/system.h"
+#include "support/cp866_bytes.h"
 #include "support/game_fixture.h"
 #include "timing/timing.h"
 
 namespace {
 
 using testing_support::CalibrationTime;
+using testing_support::Cp866;
 using testing_support::GameTest;
 
 constexpr pc::MachineTime kPass = pc::Milliseconds(2);
@@ -27,19 +27,6 @@ pc::MachineTime ReadInPass(int p) {
 
 constexpr pc::KeyStroke kEsc{27, 0x01};
 constexpr pc::KeyStroke kLetterA{'a', 0x1E};
-
-// Code page 866 bytes of a UTF-8 text, through the host's converter.
-std::string Cp866(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP866", "UTF-8");
-  std::string out(utf8.size(), '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 // The pixels a text leaves on a field of colour 7, drawn by the graphics
 // device on a machine of its own.

@@ -3,26 +3,16 @@
 // repeats exactly from the same start.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include "game/game.h"
+#include "support/cp866_bytes.h"
 #include "support/game_fixture.h"
+#include "support/perfect_player.h"
 
 namespace {
 
+using testing_support::Cp866;
 using testing_support::GameTest;
-
-std::string Cp866(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP866", "UTF-8");
-  std::string out(utf8.size(), '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
+using testing_support::PerfectPlayer;
 
 const std::string kLossVerdict =
     Cp866("НУ КТО ЖЕ ТАК С КУРИНЫМИ ЯЙЦАМИ ОБРАЩАЕТСЯ?!\r\nУВОЛЕН" + std::string(39, '!') + "\r\n");
@@ -84,39 +74,6 @@ int CountFanfares(const std::vector<pc::ToneSegment>& tones) {
   }
   return n;
 }
-
-// A player that watches the chutes and turns the wolf, with the capital
-// letters, to the end of the chute whose egg leaves next; from a given
-// score on it turns him away from that chute instead.
-class PerfectPlayer {
- public:
-  explicit PerfectPlayer(pc::HeadlessFace& face, std::uint16_t missFromScore = 1001)
-      : face_(face), missFrom_(missFromScore) {}
-  void operator()(pc::MachineTime now) {
-    int next = 0;
-    for (int k = 1; k <= 4; ++k) {
-      if (game.eggStep[k] != 4) continue;
-      if (next == 0 || game.stepCounter[k] > game.stepCounter[next]) next = k;
-    }
-    if (next == 0) return;
-    static constexpr char kLetter[5] = {0, 'G', 'O', 'Q', 'I'};  // by wolf position
-    static constexpr std::uint8_t kCatch[5] = {0, 1, 4, 2, 3};   // by chute
-    std::uint8_t target = kCatch[next];
-    if (game.score >= missFrom_) target = static_cast<std::uint8_t>(target % 4 + 1);
-    if (game.wolfPos == target) {
-      pressed_ = 0;
-      return;
-    }
-    if (pressed_ == target) return;  // on its way
-    pressed_ = target;
-    face_.PressAt(now, pc::HostKeyEvent{pc::HostKey::Character, static_cast<char32_t>(kLetter[target])});
-  }
-
- private:
-  pc::HeadlessFace& face_;
-  std::uint16_t missFrom_;
-  std::uint8_t pressed_ = 0;
-};
 
 class WholeGameTest : public GameTest {};
 

@@ -24,7 +24,8 @@ namespace {
 constexpr int kSampleRate = 48000;
 // 5 ms at 48 kHz: the device buffer, and so most of the latency.  A whole
 // number of milliseconds also keeps SDL's disk writer (which sleeps whole
-// milliseconds per buffer) at the true rate when sound is recorded to a file.
+// milliseconds per buffer) near the true rate when sound is recorded to a
+// file; it still runs a few per cent slow.
 constexpr int kDeviceFrames = 240;
 // Beyond the buffer, room for the callback's jitter.
 constexpr std::int64_t kLatencyMarginNs = 2'500'000;
