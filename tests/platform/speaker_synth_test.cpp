@@ -422,6 +422,37 @@ TEST(SpeakerStream, ToneStartsLeaveTheCallbackWithinTwelveMilliseconds) {
   }
 }
 
+// The wolf's click, a second apart: 500 Hz for 20 ms, 20 ms of silence,
+// 350 Hz for 20 ms.
+std::vector<SpeakerEvent> WolfClicks() {
+  std::vector<SpeakerEvent> script;
+  for (int i = 0; i < 4; ++i) {
+    const MachineTime t = Milliseconds(100) + i * Milliseconds(1000);
+    script.push_back({On(DivisorOf(500)), t});
+    script.push_back({kOff, t + Milliseconds(20)});
+    script.push_back({On(DivisorOf(350)), t + Milliseconds(40)});
+    script.push_back({kOff, t + Milliseconds(60)});
+  }
+  return script;
+}
+
+TEST(SpeakerStream, AClickKeepsItsSilenceOnACardThatDrifts) {
+  for (const double drift : {0.0, -0.025, 0.025, -0.05}) {
+    SCOPED_TRACE(drift);
+    SimulatedCard card(drift, 500'000);
+    card.Run(WolfClicks(), 4'500'000'000);
+    const auto spans = SoundSpans(card.out);
+    ASSERT_EQ(spans.size(), 8u);
+    // Within a sample (where the wave's last edge falls): a mapping moved
+    // inside the click would shift its second half by milliseconds.
+    for (std::size_t i = 0; i < spans.size(); i += 2) {
+      EXPECT_NEAR(spans[i].end - spans[i].start, 960.0, 1.0) << i;
+      EXPECT_NEAR(spans[i + 1].start - spans[i].end, 960.0, 1.0) << i;
+      EXPECT_NEAR(spans[i + 1].end - spans[i + 1].start, 960.0, 1.0) << i;
+    }
+  }
+}
+
 TEST(SpeakerStream, SteadyClocksKeepOneMappingAndExactSpacing) {
   SimulatedCard card;
   card.Run(Clicks(), 4'000'000'000);

@@ -31,8 +31,8 @@ struct SpeakerStreamConfig {
   // A tone that starts after at least kSilenceForAnchor of silence keeps the
   // running mapping while that places it within this of the latency.
   std::int64_t toleranceNs = 1'500'000;
-  // After a shorter silence (a tune's notes end and start together) the
-  // mapping stays unless it is this far off.
+  // After a shorter silence (a tune's notes end and start together, the
+  // click's two halves) the mapping stays unless it is this far off.
   std::int64_t tuneToleranceNs = 20'000'000;
 };
 
@@ -77,7 +77,9 @@ struct SpeakerStreamStats {
 
 class SpeakerStream {
  public:
-  static constexpr MachineTime kSilenceForAnchor = kPicosecondsPerMillisecond;
+  // Silence long enough to move a tone to where the clocks now say: longer
+  // than the 20 ms inside the wolf's click, so a click keeps its shape.
+  static constexpr MachineTime kSilenceForAnchor = 25 * kPicosecondsPerMillisecond;
 
   explicit SpeakerStream(const SpeakerStreamConfig& config = {});
   SpeakerStream(const SpeakerStream&) = delete;
