@@ -18,15 +18,6 @@
 
 namespace {
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (const std::uint8_t b : bytes) {
-    c ^= b;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  }
-  return c ^ 0xFFFFFFFFu;
-}
-
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -64,7 +55,7 @@ std::vector<std::uint8_t> Write(const pc::DriverInfo& info) {
       out.push_back(static_cast<std::uint8_t>(dac));
     }
   }
-  const std::uint32_t crc = Crc32(out);
+  const std::uint32_t crc = pc::Crc32(out);
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
   return out;
 }
@@ -84,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   std::vector<std::uint8_t> bytes(data + 1, data + size);
   if ((data[0] & 1) && bytes.size() >= 4) {
-    const std::uint32_t crc = Crc32(std::span(bytes).first(bytes.size() - 4));
+    const std::uint32_t crc = pc::Crc32(std::span(bytes).first(bytes.size() - 4));
     for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   }
 

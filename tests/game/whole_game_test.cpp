@@ -7,11 +7,15 @@
 #include "support/cp866_bytes.h"
 #include "support/game_fixture.h"
 #include "support/perfect_player.h"
+#include "support/tunes.h"
 
 namespace {
 
 using testing_support::Cp866;
 using testing_support::GameTest;
+using testing_support::CheckTuneAtEnd;
+using testing_support::kLossTune;
+using testing_support::kWinTune;
 using testing_support::PerfectPlayer;
 
 const std::string kLossVerdict =
@@ -23,40 +27,6 @@ const std::string kDisclaimerLine =
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
-
-struct ToneStep {
-  std::uint16_t frequency;  // 0: a pause
-  int ms;
-};
-
-// Checks that the last tones are the tune, with the pauses between them.
-void ExpectTuneAtEnd(const std::vector<pc::ToneSegment>& tones, const std::vector<ToneStep>& tune,
-                     pc::MachineTime end) {
-  std::size_t sounded = 0;
-  for (const ToneStep& s : tune) sounded += s.frequency != 0;
-  ASSERT_GE(tones.size(), sounded);
-  std::size_t i = tones.size() - sounded;
-  pc::MachineTime t = tones[i].start;
-  // The tune starts where the steps before its first tone put it.
-  for (std::size_t k = 0; k < tune.size() && tune[k].frequency == 0; ++k) {
-    t -= pc::Milliseconds(tune[k].ms);
-  }
-  for (const ToneStep& s : tune) {
-    if (s.frequency != 0) {
-      EXPECT_EQ(tones[i].divisor, 1193181u / s.frequency) << "tone " << i;
-      EXPECT_EQ(tones[i].start, t) << "tone " << i;
-      EXPECT_EQ(tones[i].length, pc::Milliseconds(s.ms)) << "tone " << i;
-      ++i;
-    }
-    t += pc::Milliseconds(s.ms);
-  }
-  EXPECT_EQ(t, end);
-}
-
-const std::vector<ToneStep> kLossTune = {
-    {0, 500}, {925, 90}, {0, 700}, {500, 50}, {100, 50}, {500, 50}, {100, 50}, {500, 50},
-    {100, 50}, {500, 50}, {100, 50}, {500, 50}, {100, 50}};
-const std::vector<ToneStep> kWinTune = {{1000, 1000}, {800, 1000}, {1000, 1000}};
 
 // Counts fanfares in a speaker record: six chirps of 1000 and 700 Hz.
 int CountFanfares(const std::vector<pc::ToneSegment>& tones) {
@@ -82,7 +52,7 @@ TEST_F(WholeGameTest, APlayerWhoNeverPressesAKeyLosesWithTheLossTuneAndVerdict) 
   EXPECT_EQ(game.misses, 4);
   EXPECT_LT(game.score, 200);  // only the eggs of chute 3 fall into the basket
   EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kLossVerdict));
-  ExpectTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now());
+  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now()), "");
   EXPECT_EQ(CountFanfares(M().face.Tones()), 0);
   // The loss verdict shows as the last two lines of the terminal.
   const std::string text = M().face.TerminalUtf8();
@@ -98,7 +68,7 @@ TEST_F(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
   EXPECT_EQ(game.score, 1000);
   EXPECT_EQ(game.misses, 0);
   EXPECT_EQ(CountFanfares(M().face.Tones()), 2);
-  ExpectTuneAtEnd(M().face.Tones(), kWinTune, M().machine.Now());
+  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kWinTune, M().machine.Now()), "");
   EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kWinVerdict));
   // The last frame shows 1000 in the score area, as a catch draws it.
   NewMachine();
@@ -123,7 +93,7 @@ TEST_F(WholeGameTest, FourMissesAtAMilestoneLoseTheGame) {
   EXPECT_EQ(game.misses, 4);
   EXPECT_EQ(CountFanfares(M().face.Tones()), 1);
   EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kLossVerdict));
-  ExpectTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now());
+  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now()), "");
 }
 
 TEST_F(WholeGameTest, EscInThePassOfTheFourthMissStillLoses) {
@@ -146,7 +116,7 @@ TEST_F(WholeGameTest, EscInThePassOfTheFourthMissStillLoses) {
   EXPECT_TRUE(escLatchedAtTheMiss);
   EXPECT_EQ(game.misses, 4);
   EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kLossVerdict));
-  ExpectTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now());
+  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now()), "");
 }
 
 TEST_F(WholeGameTest, TheSameStartAndKeysRepeatTheGameExactly) {

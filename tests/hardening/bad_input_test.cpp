@@ -296,22 +296,13 @@ TEST_F(BadInputTest, APictureThatFailsOrVanishesMidGameStopsWithItsCode) {
 
 // --- The driver file and the display ---------------------------------------
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (const std::uint8_t b : bytes) {
-    c ^= b;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-  }
-  return c ^ 0xFFFFFFFFu;
-}
-
 // The good driver file with one byte changed and its checksum made right
 // again: a well-formed file that says something else.
 std::string Resealed(std::size_t offset, std::uint8_t value) {
   std::vector<std::uint8_t> d = pc::BuildDriverFile();
   d[offset] = value;
   d.resize(d.size() - 4);
-  const std::uint32_t crc = Crc32(d);
+  const std::uint32_t crc = pc::Crc32(d);
   for (int i = 0; i < 4; ++i) d.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
   return std::string(d.begin(), d.end());
 }

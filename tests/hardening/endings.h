@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless_face.h"
+#include "support/tunes.h"
 
 namespace hardening {
 
@@ -72,41 +73,10 @@ inline std::string CheckEpilogue(const std::string& utf8, Ending ending) {
   return {};
 }
 
-struct TuneStep {
-  std::uint16_t frequency;  // 0: a pause
-  int ms;
-};
-
-inline const std::vector<TuneStep> kLossTune = {
-    {0, 500},  {925, 90}, {0, 700},  {500, 50}, {100, 50}, {500, 50}, {100, 50},
-    {500, 50}, {100, 50}, {500, 50}, {100, 50}, {500, 50}, {100, 50}};
-inline const std::vector<TuneStep> kWinTune = {{1000, 1000}, {800, 1000}, {1000, 1000}};
-
-// The ending's tune is the last sounds of the record and ends at `end`, the
-// program's last instant.  Empty when it is right, else what is wrong.
-inline std::string CheckTuneAtEnd(const std::vector<pc::ToneSegment>& tones,
-                                  const std::vector<TuneStep>& tune, pc::MachineTime end) {
-  std::size_t sounded = 0;
-  for (const TuneStep& s : tune) sounded += s.frequency != 0;
-  if (tones.size() < sounded) return "too few tones";
-  std::size_t i = tones.size() - sounded;
-  pc::MachineTime t = tones[i].start;
-  for (std::size_t k = 0; k < tune.size() && tune[k].frequency == 0; ++k) {
-    t -= pc::Milliseconds(tune[k].ms);
-  }
-  for (const TuneStep& s : tune) {
-    if (s.frequency != 0) {
-      if (tones[i].divisor != 1193181u / s.frequency || tones[i].start != t ||
-          tones[i].length != pc::Milliseconds(s.ms)) {
-        return "tune tone " + std::to_string(i) + " differs";
-      }
-      ++i;
-    }
-    t += pc::Milliseconds(s.ms);
-  }
-  if (t != end) return "the tune does not end the program";
-  return {};
-}
+using testing_support::CheckTuneAtEnd;
+using testing_support::kLossTune;
+using testing_support::kWinTune;
+using testing_support::TuneStep;
 
 // Resident memory of this process, in kilobytes, from /proc/self/status.
 inline long ResidentKb(const char* field = "VmRSS:") {

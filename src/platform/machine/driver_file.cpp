@@ -60,12 +60,6 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (const std::uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
 // A 6-bit DAC value widened to the 8 bits of an Rgb, rounded to nearest.
 constexpr std::uint8_t Widen(std::uint8_t dac) {
   return static_cast<std::uint8_t>((dac * 255 + 31) / 63);
@@ -214,6 +208,12 @@ bool IsDriverNameChar(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '
 bool IsPrintable(std::uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 
 }  // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (const std::uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
 
 Palette DefaultPalette() {
   const std::array<Dac, 256> dac = DefaultDac();

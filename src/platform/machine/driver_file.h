@@ -27,6 +27,9 @@ struct DriverInfo {
 // bad checksum, no mode 0 of 320 x 200 with 256 colours) gives nothing.
 std::optional<DriverInfo> ParseDriverFile(std::span<const std::uint8_t> bytes);
 
+// The CRC-32 (polynomial EDB88320h) that seals a driver file.
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
+
 // The bytes of our driver file, as data/SVGA256.BGI holds them.
 std::vector<std::uint8_t> BuildDriverFile();
 

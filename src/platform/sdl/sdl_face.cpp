@@ -123,18 +123,14 @@ bool SdlFace::OpenDisplay() {
   // On the way out (window closed, signal) the program only has to reach
   // its break: it gets no window, and no error either.
   if (pacer_.Hurrying()) return true;
-  anyShown_ = false;
   return AskMainThread(Request::Open);
 }
 
 void SdlFace::CloseDisplay() { AskMainThread(Request::Close); }
 
 void SdlFace::ShowFrame(const Screen& screen, MachineTime) {
-  // The machine reports a change whenever a pixel was written; drawing the
-  // status line over itself changes nothing that shows.
-  if (anyShown_ && screen.pixels == shown_.pixels && screen.palette == shown_.palette) return;
-  shown_ = screen;
-  anyShown_ = true;
+  // The machine calls this only when a pixel changed its colour, so the
+  // status line drawn over itself in every pass shows no new frame.
   {
     std::lock_guard lock(mutex_);
     frame_ = screen;

@@ -101,8 +101,6 @@ class SdlFace final : public Face {
   std::optional<SpeakerStream> sound_;
 
   // The program's thread.
-  Screen shown_;
-  bool anyShown_ = false;
   TerminalWriter text_{stdout};
   PosixFiles files_;
 

@@ -1,0 +1,50 @@
+// The two ending tunes as steps of tones and pauses, and a check that a
+// speaker record ends with one of them at the program's last instant.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_face.h"
+
+namespace testing_support {
+
+struct TuneStep {
+  std::uint16_t frequency;  // 0: a pause
+  int ms;
+};
+
+inline const std::vector<TuneStep> kLossTune = {
+    {0, 500},  {925, 90}, {0, 700},  {500, 50}, {100, 50}, {500, 50}, {100, 50},
+    {500, 50}, {100, 50}, {500, 50}, {100, 50}, {500, 50}, {100, 50}};
+inline const std::vector<TuneStep> kWinTune = {{1000, 1000}, {800, 1000}, {1000, 1000}};
+
+// The tune is the last sounds of the record, with its pauses between them,
+// and ends at `end`.  Empty when it is right, else what is wrong.
+inline std::string CheckTuneAtEnd(const std::vector<pc::ToneSegment>& tones,
+                                  const std::vector<TuneStep>& tune, pc::MachineTime end) {
+  std::size_t sounded = 0;
+  for (const TuneStep& s : tune) sounded += s.frequency != 0;
+  if (tones.size() < sounded) return "too few tones";
+  std::size_t i = tones.size() - sounded;
+  pc::MachineTime t = tones[i].start;
+  // The tune starts where the steps before its first tone put it.
+  for (std::size_t k = 0; k < tune.size() && tune[k].frequency == 0; ++k) {
+    t -= pc::Milliseconds(tune[k].ms);
+  }
+  for (const TuneStep& s : tune) {
+    if (s.frequency != 0) {
+      if (tones[i].divisor != 1193181u / s.frequency || tones[i].start != t ||
+          tones[i].length != pc::Milliseconds(s.ms)) {
+        return "tune tone " + std::to_string(i) + " differs";
+      }
+      ++i;
+    }
+    t += pc::Milliseconds(s.ms);
+  }
+  if (t != end) return "the tune does not end the program";
+  return {};
+}
+
+}  // namespace testing_support
