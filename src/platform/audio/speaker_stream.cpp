@@ -84,24 +84,31 @@ double SpeakerStream::Place(const Change& c) {
     // Where the clocks say this change belongs now.
     const double fresh = clock_.PositionAt(static_cast<double>(c.hostNs + config_.latencyNs));
     bool anchor = !anchored_;
+    double at = std::max(fresh, earliest);
     if (!anchor) {
       const double held = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
-      const std::int64_t tolerance = c.time - lastTime_ >= kSilenceForAnchor
-                                         ? config_.toleranceNs
-                                         : config_.tuneToleranceNs;
-      anchor = held < earliest || std::abs(held - fresh) > tolerance * rate / 1e9;
+      if (c.time - lastTime_ >= kSilenceForAnchor) {
+        anchor = held < earliest || std::abs(held - fresh) > config_.toleranceNs * rate / 1e9;
+      } else {
+        // Inside a tune or the click the notes keep their spacing, whatever
+        // a jittery callback clock says: the mapping moves only for a note
+        // whose place has already been played, and then no further than
+        // the first place still free.
+        anchor = held < earliest;
+        at = earliest;
+      }
     }
     if (anchor) {
       anchored_ = true;
       anchorTime_ = c.time;
-      anchorAt_ = std::max(fresh, earliest);
+      anchorAt_ = at;
       anchors_.fetch_add(1, std::memory_order_relaxed);
     }
   }
   lastSounding_ = c.state.sounding;
   lastTime_ = c.time;
-  const double at = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
-  if (at >= earliest) return at;
+  const double placed = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
+  if (placed >= earliest) return placed;
   // Came after its place had been played (the game stalled): at once.
   lateChanges_.fetch_add(1, std::memory_order_relaxed);
   return earliest;

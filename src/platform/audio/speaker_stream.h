@@ -31,9 +31,6 @@ struct SpeakerStreamConfig {
   // A tone that starts after at least kSilenceForAnchor of silence keeps the
   // running mapping while that places it within this of the latency.
   std::int64_t toleranceNs = 1'500'000;
-  // After a shorter silence (a tune's notes end and start together, the
-  // click's two halves) the mapping stays unless it is this far off.
-  std::int64_t tuneToleranceNs = 20'000'000;
 };
 
 // When the sound card's callbacks run, as a straight line through the last
