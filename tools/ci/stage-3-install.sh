@@ -9,6 +9,10 @@ root="$(cd "$1" && pwd)"
 source "$root/tools/ci/packages.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" xvfb xdotool dpkg-dev desktop-file-utils man-db groff-base file
 [ "$(id -u)" -eq 0 ] || { echo "stage-3-install: installing the package needs root" >&2; exit 1; }
+# The package is installed system-wide: one such stage at a time on a
+# machine, whichever checkout runs it.
+exec 9>/tmp/eggcatch-install-stage.lock
+flock 9
 
 build="$root/build-deb"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
