@@ -11,7 +11,7 @@
 #include "game/game.h"
 #include "platform/graph.h"
 #include "platform/headless/headless_face.h"
-#include "tests/support/perfect_player.h"
+#include "tests/support/players.h"
 #include "timing/timing.h"
 
 namespace bench {
@@ -56,7 +56,7 @@ void PerfectGameFigure() {
   for (int i = 0; i < kGames; ++i) {
     const std::int64_t t0 = NowNs();
     pc::HeadlessMachine m(HeadlessOnData());
-    testing_support::PerfectPlayer player(m.face);
+    testing_support::Player player(m.face, testing_support::PlayerStyle::Perfect());
     m.face.onCollect = [&](pc::MachineTime now) { player(now); };
     const int code = m.Run(eggCatchProgram);
     const std::int64_t t1 = NowNs();

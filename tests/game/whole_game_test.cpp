@@ -6,7 +6,7 @@
 #include "game/game.h"
 #include "support/cp866_bytes.h"
 #include "support/game_fixture.h"
-#include "support/perfect_player.h"
+#include "support/players.h"
 #include "support/tunes.h"
 
 namespace {
@@ -16,7 +16,8 @@ using testing_support::GameTest;
 using testing_support::CheckTuneAtEnd;
 using testing_support::kLossTune;
 using testing_support::kWinTune;
-using testing_support::PerfectPlayer;
+using testing_support::Player;
+using testing_support::PlayerStyle;
 
 const std::string kLossVerdict =
     Cp866("НУ КТО ЖЕ ТАК С КУРИНЫМИ ЯЙЦАМИ ОБРАЩАЕТСЯ?!\r\nУВОЛЕН" + std::string(39, '!') + "\r\n");
@@ -60,7 +61,7 @@ TEST_F(WholeGameTest, APlayerWhoNeverPressesAKeyLosesWithTheLossTuneAndVerdict) 
 }
 
 TEST_F(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
-  PerfectPlayer player(M().face);
+  Player player(M().face, PlayerStyle::Perfect());
   M().face.onCollect = [&](pc::MachineTime now) { player(now); };
   pc::Screen lastGameScreen;
   M().face.onFrame = [&](const pc::Screen& s, pc::MachineTime) { lastGameScreen = s; };
@@ -86,7 +87,7 @@ TEST_F(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
 }
 
 TEST_F(WholeGameTest, FourMissesAtAMilestoneLoseTheGame) {
-  PerfectPlayer player(M().face, 200);
+  Player player(M().face, PlayerStyle::Perfect(200));
   M().face.onCollect = [&](pc::MachineTime now) { player(now); };
   EXPECT_EQ(RunGame(), 0);
   EXPECT_EQ(game.score, 200);
@@ -122,7 +123,7 @@ TEST_F(WholeGameTest, EscInThePassOfTheFourthMissStillLoses) {
 TEST_F(WholeGameTest, TheSameStartAndKeysRepeatTheGameExactly) {
   auto play = [&](pc::TimeOfDay start) {
     NewMachine(start);
-    PerfectPlayer player(M().face, 30);
+    Player player(M().face, PlayerStyle::Perfect(30));
     M().face.onCollect = [&](pc::MachineTime now) { player(now); };
     std::vector<std::uint64_t> frames;
     M().face.onFrame = [&](const pc::Screen& s, pc::MachineTime t) {

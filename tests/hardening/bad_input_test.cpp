@@ -27,7 +27,7 @@
 #include "platform/graph.h"
 #include "platform/machine/driver_file.h"
 #include "platform/system.h"
-#include "players.h"
+#include "support/players.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -130,8 +130,8 @@ class FaultyFiles final : public pc::HostFiles {
 
 // The player of the picture tables: catches two eggs, then misses every
 // egg, so that every picture of the game is drawn before the loss.
-hardening::PlayerStyle PictureDrivingStyle() {
-  hardening::PlayerStyle style;
+testing_support::PlayerStyle PictureDrivingStyle() {
+  testing_support::PlayerStyle style;
   style.skill = 1.0;
   style.missFromScore = 2;
   return style;
@@ -141,9 +141,9 @@ constexpr std::uint64_t kPlayerSeed = 7;
 class BadInputTest : public GameTest {
  protected:
   // A fresh machine on the folder with the driving player at its keys.
-  pc::HeadlessMachine& NewPlayedMachine(hardening::PlayerStyle style = PictureDrivingStyle()) {
+  pc::HeadlessMachine& NewPlayedMachine(testing_support::PlayerStyle style = PictureDrivingStyle()) {
     NewMachine({9, 15, 30, 0});
-    player_ = std::make_unique<hardening::Player>(M().face, style, kPlayerSeed);
+    player_ = std::make_unique<testing_support::Player>(M().face, style, kPlayerSeed);
     M().face.onCollect = [this](MachineTime now) { (*player_)(now); };
     return M();
   }
@@ -172,7 +172,7 @@ class BadInputTest : public GameTest {
     return code;
   }
 
-  std::unique_ptr<hardening::Player> player_;
+  std::unique_ptr<testing_support::Player> player_;
 };
 
 // --- Pictures that cannot be read, in a game -------------------------------
@@ -651,7 +651,7 @@ Window FindFanfare(const std::vector<pc::ToneSegment>& tones) {
 
 TEST_F(BadInputTest, KeyStormsDuringTheFanfareAndTheTuneFillTheBufferToFifteenAndNoFurther) {
   // The reference: a good player to 200, who then lets every egg fall.
-  hardening::PlayerStyle style;
+  testing_support::PlayerStyle style;
   style.missFromScore = 200;
   NewPlayedMachine(style);
   ASSERT_EQ(RunGame(), 0);
@@ -675,7 +675,7 @@ TEST_F(BadInputTest, KeyStormsDuringTheFanfareAndTheTuneFillTheBufferToFifteenAn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NewMachine({9, 15, 30, 0});
-    player_ = std::make_unique<hardening::Player>(M().face, style, kPlayerSeed);
+    player_ = std::make_unique<testing_support::Player>(M().face, style, kPlayerSeed);
     // The capital letters G, O, Q, I over and over, evenly over the window
     // (its last millisecond left out).
     static constexpr char32_t kLetters[4] = {'G', 'O', 'Q', 'I'};
@@ -744,7 +744,7 @@ TEST_F(BadInputTest, KeyStormsDuringTheFanfareAndTheTuneFillTheBufferToFifteenAn
 // --- Ctrl-Break, closing the window ----------------------------------------
 
 TEST_F(BadInputTest, CtrlBreakStopsWithCaretCAndCode255AtTheNextKeyReadOrText) {
-  hardening::PlayerStyle style;
+  testing_support::PlayerStyle style;
   style.missFromScore = 200;
   NewPlayedMachine(style);
   ASSERT_EQ(RunGame(), 0);

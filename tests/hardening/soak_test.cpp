@@ -17,7 +17,7 @@
 
 #include "endings.h"
 #include "game/game.h"
-#include "players.h"
+#include "support/players.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
 
   while (total < kSoakLength) {
     // One game of a style drawn at random.
-    hardening::PlayerStyle style;
+    testing_support::PlayerStyle style;
     const int kind = static_cast<int>(rng() % 4);
     switch (kind) {
       case 0:  // a good player who only hits keys that turn nothing
@@ -113,7 +113,7 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
     GameRecord record;
     {
       pc::HeadlessMachine m(config);
-      hardening::Player player(m.face, style, rng());
+      testing_support::Player player(m.face, style, rng());
       bool started = false;
       MachineTime nextSample = pc::kPicosecondsPerSecond * 600;
       const std::size_t heapAtStart = hardening::HeapInUse();

@@ -1,23 +1,27 @@
-// Players for the hardening tests: a seeded player that watches the chutes
+// Players for the headless machine: a seeded player that watches the chutes
 // and turns the wolf to the egg that leaves next (with a chosen skill and
-// random stray keys), and the host keys it types them with.
+// random stray keys), the perfect player as one style of it, and the host
+// keys they type.  Hand a player to HeadlessFace::onCollect.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 
 #include "game/game.h"
 #include "platform/headless/headless_face.h"
 
-namespace hardening {
+namespace testing_support {
 
 // Wolf position that catches each chute's egg, by chute 1-4.
 inline constexpr std::uint8_t kCatchPosition[5] = {0, 1, 4, 2, 3};
 
-// A host key that turns the wolf to `wolfPos` (1-4), by one of the routes a
-// player has: the named keys, the keypad with NumLock off, NumLock on with
-// Shift, or the capital letters.
-inline pc::HostKeyEvent PoseKey(std::uint8_t wolfPos, int route) {
+// The routes a player has to a pose: the named keys, the keypad with NumLock
+// off, NumLock on with Shift, or the capital letters.
+enum class Route { Named, Keypad, ShiftedKeypad, Letter, Any };
+
+// A host key that turns the wolf to `wolfPos` (1-4) by `route`.
+inline pc::HostKeyEvent PoseKey(std::uint8_t wolfPos, Route route) {
   using pc::HostKey;
   static constexpr HostKey kNamed[5] = {HostKey::Character, HostKey::Home, HostKey::End,
                                         HostKey::PageDown, HostKey::PageUp};
@@ -25,14 +29,17 @@ inline pc::HostKeyEvent PoseKey(std::uint8_t wolfPos, int route) {
                                          HostKey::Keypad3, HostKey::Keypad9};
   static constexpr char32_t kLetter[5] = {0, 'G', 'O', 'Q', 'I'};
   pc::HostKeyEvent e;
-  switch (route % 4) {
-    case 0: e.key = kNamed[wolfPos]; break;
-    case 1: e.key = kKeypad[wolfPos]; break;
-    case 2: e.key = kKeypad[wolfPos]; e.numLock = true; e.shift = true; break;
+  switch (route) {
+    case Route::Named: e.key = kNamed[wolfPos]; break;
+    case Route::Keypad: e.key = kKeypad[wolfPos]; break;
+    case Route::ShiftedKeypad: e.key = kKeypad[wolfPos]; e.numLock = true; e.shift = true; break;
     default: e.key = HostKey::Character; e.character = kLetter[wolfPos]; break;
   }
   return e;
 }
+
+// The route numbered `n`, taken modulo the four routes.
+inline Route RouteOf(std::uint64_t n) { return static_cast<Route>(n % 4); }
 
 // A key that turns nothing: small letters (also the small g, o, q, i),
 // digits, arrows, function keys, the keypad with NumLock on, Enter, Tab,
@@ -61,6 +68,8 @@ inline pc::HostKeyEvent StrayKey(std::mt19937_64& rng) {
 struct PlayerStyle {
   // Chance that the player turns the wolf to an egg about to leave.
   double skill = 1.0;
+  // The route of the pose keys; Any draws one for each press.
+  Route route = Route::Any;
   // Mean machine time between stray keys; 0 for none.
   pc::MachineTime strayEvery = 0;
   // Whether stray keys may be pose keys too (else only keys that turn
@@ -70,28 +79,42 @@ struct PlayerStyle {
   std::uint16_t missFromScore = 1001;
   // Machine time at which Esc is pressed; negative for never.
   pc::MachineTime escAt = -1;
+
+  // Catches every egg with the capital letters until `missFrom`.
+  static PlayerStyle Perfect(std::uint16_t missFrom = 1001) {
+    PlayerStyle style;
+    style.route = Route::Letter;
+    style.missFromScore = missFrom;
+    return style;
+  }
 };
 
-// Watches the game at every interrupt window and presses keys through the
-// face at that moment, as a player at the keyboard would.
+// Watches the game at every interrupt window and presses keys at that
+// moment, as a player at the keyboard would.
 class Player {
  public:
-  Player(pc::HeadlessFace& face, PlayerStyle style, std::uint64_t seed)
-      : face_(face), style_(style), rng_(seed) {
+  // Where the player's keys go: a face's PressAt, or a recorder.
+  using Keys = std::function<void(pc::MachineTime at, const pc::HostKeyEvent& key)>;
+
+  Player(Keys keys, PlayerStyle style, std::uint64_t seed)
+      : keys_(std::move(keys)), style_(style), rng_(seed) {
     if (style_.strayEvery > 0) nextStray_ = Gap();
   }
+  Player(pc::HeadlessFace& face, PlayerStyle style, std::uint64_t seed = 0)
+      : Player([&face](pc::MachineTime at, const pc::HostKeyEvent& key) { face.PressAt(at, key); },
+               style, seed) {}
 
   void operator()(pc::MachineTime now) {
     if (style_.escAt >= 0 && now >= style_.escAt && !escSent_) {
       escSent_ = true;
-      face_.PressAt(now, pc::HostKeyEvent{pc::HostKey::Escape});
+      keys_(now, pc::HostKeyEvent{pc::HostKey::Escape});
     }
     if (style_.strayEvery > 0 && now >= nextStray_) {
       nextStray_ = now + Gap();
       if (style_.strayPoses && rng_() % 2) {
-        face_.PressAt(now, PoseKey(static_cast<std::uint8_t>(1 + rng_() % 4), static_cast<int>(rng_())));
+        keys_(now, PoseKey(static_cast<std::uint8_t>(1 + rng_() % 4), RouteOf(rng_())));
       } else {
-        face_.PressAt(now, StrayKey(rng_));
+        keys_(now, StrayKey(rng_));
       }
     }
     // The egg that leaves next: at position 4 with the highest count.
@@ -123,7 +146,8 @@ class Player {
     if (pressed_ == target_ && now - pressedAt_ < pc::Milliseconds(3000)) return;
     pressed_ = target_;
     pressedAt_ = now;
-    face_.PressAt(now, PoseKey(target_, static_cast<int>(rng_())));
+    const Route route = style_.route == Route::Any ? RouteOf(rng_()) : style_.route;
+    keys_(now, PoseKey(target_, route));
   }
 
  private:
@@ -132,7 +156,7 @@ class Player {
         std::exponential_distribution<double>(1.0)(rng_) * static_cast<double>(style_.strayEvery));
   }
 
-  pc::HeadlessFace& face_;
+  Keys keys_;
   PlayerStyle style_;
   std::mt19937_64 rng_;
   pc::MachineTime nextStray_ = 0;
@@ -143,4 +167,4 @@ class Player {
   pc::MachineTime pressedAt_ = 0;
 };
 
-}  // namespace hardening
+}  // namespace testing_support
