@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/audio/speaker_stream.h"
 #include "platform/audio/speaker_synth.h"
+#include "tests/support/speaker_audio.h"
 
 namespace bench {
 namespace {
@@ -117,50 +117,6 @@ std::vector<FoundTone> FindTones(std::span<const float> samples) {
 
 namespace {
 
-std::vector<pc::SpeakerEvent> EventsOf(const std::vector<pc::ToneSegment>& tones) {
-  std::vector<pc::SpeakerEvent> events;
-  for (const pc::ToneSegment& t : tones) {
-    events.push_back({pc::SpeakerState{true, t.divisor}, t.start});
-    events.push_back({pc::SpeakerState{}, t.start + t.length});
-  }
-  return events;
-}
-
-// The audio of the speaker changes as the live stream makes it: the game
-// thread pushes each change when its host time comes (machine time paced
-// exactly), the sound card's callback asks for 256 samples every 5.33 ms,
-// each late by up to 1 ms.  Sample 0 is the first callback's first.
-std::vector<float> StreamAudio(const std::vector<pc::SpeakerEvent>& events, double* firstStartMs) {
-  constexpr int kBlock = 256;
-  pc::SpeakerStreamConfig config;
-  config.sampleRate = kRate;
-  config.latencyNs = std::int64_t{kBlock} * 1'000'000'000 / kRate + 2'500'000;
-  pc::SpeakerStream stream(config);
-  const std::int64_t hostBase = 10'000'000'000;  // host time of machine time 0
-  auto hostOf = [&](pc::MachineTime t) { return hostBase + t / 1000; };
-  const std::int64_t firstCallback = hostOf(events.front().time) - 50'000'000;
-  const std::int64_t lastHost = hostOf(events.back().time) + 100'000'000;
-  std::vector<float> out;
-  std::uint32_t lcg = 12345;
-  std::size_t next = 0;
-  for (std::int64_t k = 0;; ++k) {
-    const std::int64_t due = firstCallback + k * kBlock * 1'000'000'000 / kRate;
-    lcg = lcg * 1664525u + 1013904223u;
-    const std::int64_t at = due + static_cast<std::int64_t>((lcg >> 8) % 1'000'000);
-    if (at > lastHost) break;
-    while (next < events.size() && hostOf(events[next].time) <= at) {
-      stream.Push(events[next].state, events[next].time, hostOf(events[next].time));
-      ++next;
-    }
-    const std::size_t size = out.size();
-    out.resize(size + kBlock);
-    stream.Render(out.data() + size, kBlock, at);
-  }
-  const pc::SpeakerStreamStats s = stream.Stats();
-  *firstStartMs = static_cast<double>(s.maxStartLatencyNs) / 1e6;
-  return out;
-}
-
 double Ms(double samples) { return samples * 1000.0 / kRate; }
 
 }  // namespace
@@ -171,16 +127,18 @@ ToneEdgeResult MeasureToneEdges(const std::vector<pc::ToneSegment>& tones) {
     r.detail = "no tones sounded";
     return r;
   }
-  const std::vector<pc::SpeakerEvent> events = EventsOf(tones);
+  const std::vector<pc::SpeakerEvent> events = testing_support::SpeakerEventsOf(tones);
   const pc::MachineTime end = tones.back().start + tones.back().length + pc::Milliseconds(20);
   const auto count = static_cast<std::size_t>(pc::SamplePositionOf(end, kRate)) + 1;
 
   // Offline: sample 0 is machine time 0.
-  const std::vector<float> offline = pc::RenderSpeaker(events, kRate, count);
+  const std::vector<float> offline = testing_support::RenderSpeaker(events, kRate, count);
   const std::vector<FoundTone> found = FindTones(offline);
-  // Through the stream: positions relative to the first tone's start.
-  double streamLatencyMs = 0;
-  const std::vector<float> live = StreamAudio(events, &streamLatencyMs);
+  // Through the stream, 256 samples a callback: positions relative to the
+  // first tone's start.
+  pc::SpeakerStreamStats stats;
+  const std::vector<float> live = testing_support::StreamSpeaker(events, kRate, 256, &stats);
+  const double streamLatencyMs = static_cast<double>(stats.maxStartLatencyNs) / 1e6;
   const std::vector<FoundTone> foundLive = FindTones(live);
 
   bool ok = found.size() == tones.size() && foundLive.size() == tones.size();

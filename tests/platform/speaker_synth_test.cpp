@@ -15,9 +15,13 @@
 #include "platform/audio/speaker_stream.h"
 #include "platform/audio/speaker_synth.h"
 #include "platform/audio/spsc_ring.h"
+#include "support/speaker_audio.h"
 
 namespace pc {
 namespace {
+
+using testing_support::EdgePosition;
+using testing_support::RenderSpeaker;
 
 constexpr int kRate = 48000;
 constexpr double kA = kSpeakerAmplitude;

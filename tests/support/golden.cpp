@@ -19,10 +19,13 @@
 //                                (as "frames") after the last
 //   tone 32 3000000 ...        tones sounded, likewise every 32nd and
 //   tones 456 599000 ...         (as "tones") after the last
+//   samples 2880000 ...        the sound of the first 60 s at 48 kHz:
+//                                samples rendered offline, digest
+//   stream 2886144 ...         the same through the live speaker stream
 //
 // Digests are 64-bit FNV-1a: of a frame its machine time, 64000 pixels and
 // 768 palette bytes; of a tone its start, length and divisor; of the text
-// its bytes.
+// its bytes; of samples their float bits.
 #include "support/golden.h"
 
 #include <algorithm>
@@ -34,6 +37,7 @@
 #include <stdexcept>
 
 #include "platform/machine/host_key.h"
+#include "support/speaker_audio.h"
 
 namespace testing_support::golden {
 namespace {
@@ -76,6 +80,12 @@ class Chain {
   pc::MachineTime at_ = 0;
   Digest digest_;
 };
+
+std::uint64_t SamplesDigest(const std::vector<float>& samples) {
+  Digest d;
+  d.Add(samples.data(), samples.size() * sizeof(float));
+  return d.value();
+}
 
 std::string Hex(std::uint64_t v) {
   char text[17];
@@ -124,6 +134,19 @@ Outcome Run(const RecordedGame& game, const std::string& dataFolder, std::string
     }
   }
   tones.Finish(out.tones);
+
+  std::vector<pc::SpeakerEvent> events;
+  for (const pc::SpeakerEvent& e : SpeakerEventsOf(m.face.Tones())) {
+    if (e.time < kAudioSpan) events.push_back(e);
+  }
+  const std::vector<float> offline = RenderSpeaker(
+      events, kAudioRate,
+      static_cast<std::size_t>(pc::SamplePositionOf(std::min(out.end, kAudioSpan), kAudioRate)));
+  const std::vector<float> streamed = StreamSpeaker(events, kAudioRate, 256);
+  out.samples = offline.size();
+  out.samplesDigest = SamplesDigest(offline);
+  out.streamSamples = streamed.size();
+  out.streamDigest = SamplesDigest(streamed);
 
   const std::string& text = m.face.Text();
   Digest d;
@@ -224,6 +247,14 @@ std::string Compare(const Outcome& recorded, const Outcome& got) {
   };
   sequence("frames", recorded.frames, got.frames);
   sequence("tones", recorded.tones, got.tones);
+  if (got.samples != recorded.samples || got.samplesDigest != recorded.samplesDigest) {
+    out << "the sound rendered offline differs (" << got.samples << " samples, recorded "
+        << recorded.samples << ")\n";
+  }
+  if (got.streamSamples != recorded.streamSamples || got.streamDigest != recorded.streamDigest) {
+    out << "the sound through the stream differs (" << got.streamSamples
+        << " samples, recorded " << recorded.streamSamples << ")\n";
+  }
   return out.str();
 }
 
@@ -256,6 +287,8 @@ std::string Format(const RecordedGame& game) {
   for (std::size_t i = 0; i < o.tones.size(); ++i) {
     out += FormatCheckpoint(i + 1 == o.tones.size() ? "tones" : "tone", o.tones[i]);
   }
+  out += "samples " + std::to_string(o.samples) + " " + Hex(o.samplesDigest) + "\n";
+  out += "stream " + std::to_string(o.streamSamples) + " " + Hex(o.streamDigest) + "\n";
   return out;
 }
 
@@ -265,7 +298,7 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
   std::string line;
   int number = 0;
   bool started = false, hasPlayer = false, hasExit = false, hasEnd = false, hasText = false;
-  bool framesDone = false, tonesDone = false;
+  bool framesDone = false, tonesDone = false, hasSamples = false, hasStream = false;
   auto fail = [&](const std::string& why) -> std::optional<RecordedGame> {
     if (error) *error = "line " + std::to_string(number) + ": " + why;
     return std::nullopt;
@@ -346,6 +379,15 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
         return fail("the text is: bytes, digest");
       }
       hasText = true;
+    } else if (word == "samples" || word == "stream") {
+      std::string hex;
+      std::size_t& count = word == "samples" ? game.outcome.samples : game.outcome.streamSamples;
+      std::uint64_t& digest =
+          word == "samples" ? game.outcome.samplesDigest : game.outcome.streamDigest;
+      if (!(words >> count >> hex) || !ParseHex(hex, digest)) {
+        return fail("the sound is: samples, digest");
+      }
+      (word == "samples" ? hasSamples : hasStream) = true;
     } else if (word == "frame" || word == "frames" || word == "tone" || word == "tones") {
       Checkpoint c;
       std::string hex;
@@ -360,7 +402,8 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
   }
   if (!hasPlayer) return fail("no player line");
   // Without them the file is a recipe alone, which the recorder fills in.
-  game.recorded = hasExit && hasEnd && hasText && framesDone && tonesDone;
+  game.recorded =
+      hasExit && hasEnd && hasText && framesDone && tonesDone && hasSamples && hasStream;
   return game;
 }
 

@@ -50,6 +50,13 @@ struct Outcome {
   std::uint64_t textDigest = 0;
   std::vector<Checkpoint> frames;  // the last one holds the whole count
   std::vector<Checkpoint> tones;
+  // The speaker's sound over the first kAudioSpan of the game at
+  // kAudioRate: rendered offline, and through the live speaker stream on a
+  // simulated sound card.
+  std::size_t samples = 0;
+  std::uint64_t samplesDigest = 0;
+  std::size_t streamSamples = 0;
+  std::uint64_t streamDigest = 0;
 };
 
 struct RecordedGame {
@@ -63,6 +70,8 @@ struct RecordedGame {
   Outcome outcome;
 };
 
+inline constexpr pc::MachineTime kAudioSpan = 60 * pc::kPicosecondsPerSecond;
+inline constexpr int kAudioRate = 48000;
 inline constexpr std::size_t kFrameCheckpointEvery = 64;
 inline constexpr std::size_t kToneCheckpointEvery = 32;
 

@@ -10,9 +10,13 @@
 
 #include "platform/audio/speaker_synth.h"
 #include "platform/web/speaker_feed.h"
+#include "support/speaker_audio.h"
 
 namespace pc::web {
 namespace {
+
+using testing_support::EdgePosition;
+using testing_support::RenderSpeaker;
 
 constexpr int kRate = 48000;
 

@@ -134,48 +134,4 @@ void SpeakerSynth::Render(std::int16_t* out, std::size_t count) {
   }
 }
 
-std::vector<float> RenderSpeaker(std::span<const SpeakerEvent> events, int sampleRate,
-                                 std::size_t count) {
-  std::vector<float> out(count);
-  SpeakerSynth synth(sampleRate);
-  std::size_t done = 0;
-  for (const SpeakerEvent& e : events) {
-    const double at = SamplePositionOf(e.time, sampleRate);
-    // Render up to the last sample the change leaves alone, so that the
-    // pending changes never pile up.
-    const double reach = std::floor(at - kEdgeHalfWidth) + 1.0;
-    const std::size_t upTo =
-        reach <= 0.0 ? 0 : std::min(count, static_cast<std::size_t>(reach));
-    if (upTo > done) {
-      synth.Render(out.data() + done, upTo - done);
-      done = upTo;
-    }
-    while (!synth.Change(e.state, at)) {
-      if (done == count) return out;
-      synth.Render(out.data() + done, 1);
-      ++done;
-    }
-  }
-  synth.Render(out.data() + done, count - done);
-  return out;
-}
-
-double EdgePosition(std::span<const float> samples, std::int64_t near) {
-  // The differences of a step at t are samples of a centred B-spline one
-  // order higher, taken at n - 1/2 - t; it reproduces straight lines, so
-  // their centroid lies exactly at t + 1/2.
-  double sum = 0.0, moment = 0.0;
-  const auto size = static_cast<std::int64_t>(samples.size());
-  for (std::int64_t n = near - kEdgeHalfWidth; n <= near + kEdgeHalfWidth + 1; ++n) {
-    const double now = n >= 0 && n < size ? samples[static_cast<std::size_t>(n)] : 0.0;
-    const double before =
-        n - 1 >= 0 && n - 1 < size ? samples[static_cast<std::size_t>(n - 1)] : 0.0;
-    const double d = now - before;
-    sum += d;
-    moment += d * static_cast<double>(n);
-  }
-  if (sum == 0.0) return std::numeric_limits<double>::quiet_NaN();
-  return moment / sum - 0.5;
-}
-
 }  // namespace pc

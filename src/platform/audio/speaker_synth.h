@@ -1,13 +1,11 @@
 // The PC speaker as sound: timer channel 2's square wave, band-limited and
 // rendered as samples at any rate, with every edge at the fractional sample
 // that its time gives.  Host-independent: the SDL face streams it to the
-// sound card, tests and benchmarks render lists of changes offline.
+// sound card, the web face renders it block by block for the page.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <vector>
 
 #include "platform/machine/face.h"
 #include "platform/machine/machine_time.h"
@@ -94,21 +92,10 @@ class SpeakerSynth {
   double settle_[kRing] = {};
 };
 
-// A speaker change at a machine time, for rendering offline.
+// A speaker change at a machine time.
 struct SpeakerEvent {
   SpeakerState state;
   MachineTime time = 0;
 };
-
-// Renders `count` samples of a list of speaker changes in order of time,
-// sample 0 at machine time 0.
-std::vector<float> RenderSpeaker(std::span<const SpeakerEvent> events, int sampleRate,
-                                 std::size_t count);
-
-// The position, in samples, of an edge of a rendered wave that lies within
-// half a sample of `near`: the centroid of the wave's differences around it,
-// exact for these steps as long as no other edge lies within 6 samples.
-// Tests and benchmarks measure tone edges with it.
-double EdgePosition(std::span<const float> samples, std::int64_t near);
 
 }  // namespace pc
