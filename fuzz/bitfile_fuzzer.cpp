@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc::Screen expected;
   expected.pixels.fill(7);
   hardening::ModelDrawBitFile(expected, drawX, drawY, picture);
-  if (m.machine.Graphics().screen().pixels != expected.pixels) Fail("the screen differs from the format");
+  if (m.machine.Graphics().screen().pixels != expected.pixels)
+    Fail("the screen differs from the format");
   return 0;
 }

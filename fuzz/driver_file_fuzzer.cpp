@@ -76,18 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> bytes(data + 1, data + size);
   if ((data[0] & 1) && bytes.size() >= 4) {
     const std::uint32_t crc = pc::Crc32(std::span(bytes).first(bytes.size() - 4));
-    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   }
 
   const std::optional<pc::DriverInfo> info = pc::ParseDriverFile(bytes);
   if (info) {
     if (info->name.empty() || info->name.size() > 8) Fail("a driver name of a wrong length");
     for (const char c : info->name) {
-      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) Fail("a driver name with a foreign character");
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        Fail("a driver name with a foreign character");
     }
     if (info->modes.empty() || info->modes.size() > 16) Fail("a wrong number of modes");
     const pc::DriverMode& first = info->modes.front();
-    if (first.width != 320 || first.height != 200 || first.colours != 256) Fail("mode 0 is not 320 x 200 x 256");
+    if (first.width != 320 || first.height != 200 || first.colours != 256)
+      Fail("mode 0 is not 320 x 200 x 256");
     if (Write(*info) != bytes) Fail("the parsed fields do not give the file back");
   }
 
@@ -100,11 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool usable = info && info->name == "SVGA256";
   if (usable) {
     if (code != 0 || !m.face.Text().empty()) Fail("a good driver file did not open graphics");
-    if (m.machine.Graphics().screen().palette != info->palette) Fail("the palette is not the file's");
+    if (m.machine.Graphics().screen().palette != info->palette)
+      Fail("the palette is not the file's");
     if (m.machine.Graphics().screen().At(0, 0) != 1) Fail("the pixel was not drawn");
   } else {
     if (code != 1) Fail("a driver file of no use did not stop with code 1");
-    if (m.face.Text() != "BGI Error: Graphics not initialized (use InitGraph)\r\n") Fail("no BGI message");
+    if (m.face.Text() != "BGI Error: Graphics not initialized (use InitGraph)\r\n")
+      Fail("no BGI message");
     if (m.face.DisplayOpens() != 0) Fail("the display was opened");
   }
   return 0;

@@ -39,7 +39,8 @@ void CheckMapping(const pc::HostKeyEvent& e, const std::optional<pc::KeyStroke>&
   if (k && k->character == 0 && k->scan == 0) Fail("a keystroke of 0 without a scan code");
   const bool plain = !e.ctrl && !e.alt;
   auto expectExtended = [&](std::uint8_t scan) {
-    if (!k || k->character != 0 || k->scan != scan) Fail("an extended key is not 0 and its scan code");
+    if (!k || k->character != 0 || k->scan != scan)
+      Fail("an extended key is not 0 and its scan code");
   };
   const bool digits = e.numLock != e.shift;
   switch (e.key) {
@@ -51,8 +52,14 @@ void CheckMapping(const pc::HostKeyEvent& e, const std::optional<pc::KeyStroke>&
     case HostKey::Left: expectExtended(75); break;
     case HostKey::Right: expectExtended(77); break;
     case HostKey::Down: expectExtended(80); break;
-    case HostKey::Keypad7: case HostKey::Keypad1: case HostKey::Keypad9: case HostKey::Keypad3: {
-      const int i = e.key == HostKey::Keypad7 ? 0 : e.key == HostKey::Keypad1 ? 1 : e.key == HostKey::Keypad9 ? 2 : 3;
+    case HostKey::Keypad7:
+    case HostKey::Keypad1:
+    case HostKey::Keypad9:
+    case HostKey::Keypad3: {
+      const int i = e.key == HostKey::Keypad7   ? 0
+                    : e.key == HostKey::Keypad1 ? 1
+                    : e.key == HostKey::Keypad9 ? 2
+                                                : 3;
       static constexpr std::uint8_t kScan[4] = {71, 79, 73, 81};
       static constexpr char kDigit[4] = {'7', '1', '9', '3'};
       if (digits) {
@@ -76,8 +83,7 @@ void CheckMapping(const pc::HostKeyEvent& e, const std::optional<pc::KeyStroke>&
         if (!k || k->character != e.character) Fail("a printable character is not as typed");
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -229,7 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& text = m.face.Text();
   if (stopExpected) {
     if (code != 255) Fail("Ctrl-Break did not end with code 255");
-    if (text.size() < 4 || text.compare(text.size() - 4, 4, "^C\r\n") != 0) Fail("Ctrl-Break wrote no ^C");
+    if (text.size() < 4 || text.compare(text.size() - 4, 4, "^C\r\n") != 0)
+      Fail("Ctrl-Break wrote no ^C");
     if (text.find_first_not_of('k') != text.size() - 4) Fail("other text than the program's");
   } else {
     if (code != 0) Fail("the program did not end normally");

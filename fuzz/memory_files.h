@@ -35,7 +35,8 @@ class MemoryFiles final : public pc::HostFiles {
     return static_cast<long>(n);
   }
   void Close(int handle) override {
-    if (handle >= 0 && static_cast<std::size_t>(handle) < open_.size()) open_[handle].bytes = nullptr;
+    if (handle >= 0 && static_cast<std::size_t>(handle) < open_.size())
+      open_[handle].bytes = nullptr;
   }
   // Files that are open now; each opening must be closed by the run-time.
   int OpenCount() const {

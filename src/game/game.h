@@ -17,22 +17,22 @@ struct ByChute {
 // Chutes: 1 upper left, 2 upper right, 3 lower left, 4 lower right.
 // Wolf positions: 1 upper left, 2 lower left, 3 lower right, 4 upper right.
 struct GameState {
-  std::int16_t graphDriver;        // driver number from the registration
-  std::int16_t graphMode;          // graphics mode, 0
-  unsigned char lastKey;           // key of the poll; 27 while an Esc is latched
-  std::uint16_t hour;              // time of day, read in every pass
+  std::int16_t graphDriver;  // driver number from the registration
+  std::int16_t graphMode;    // graphics mode, 0
+  unsigned char lastKey;     // key of the poll; 27 while an Esc is latched
+  std::uint16_t hour;        // time of day, read in every pass
   std::uint16_t minute;
   std::uint16_t second;
-  std::uint16_t hundredths;        // read with the others, never shown
-  std::uint16_t clockPasses;       // passes since the clock was drawn, 0-500
-  std::uint16_t score;             // eggs caught, 0-1000
+  std::uint16_t hundredths;            // read with the others, never shown
+  std::uint16_t clockPasses;           // passes since the clock was drawn, 0-500
+  std::uint16_t score;                 // eggs caught, 0-1000
   ByChute<std::uint16_t> stepCounter;  // armed passes towards the next step
   ByChute<std::uint8_t> eggStep;       // 0 idle, 1-4 the egg's position
-  std::uint8_t misses;             // broken eggs since start or milestone, 0-4
-  std::uint8_t wolfPos;            // the wolf's position, 1-4
-  std::uint8_t milestoneGiven;     // 1 while the score stands at a milestone
-                                   // whose fanfare has run
-  ByChute<std::int8_t> slot;       // random slot of each chute, 0-4
+  std::uint8_t misses;                 // broken eggs since start or milestone, 0-4
+  std::uint8_t wolfPos;                // the wolf's position, 1-4
+  std::uint8_t milestoneGiven;         // 1 while the score stands at a milestone
+                                       // whose fanfare has run
+  ByChute<std::int8_t> slot;           // random slot of each chute, 0-4
 };
 
 extern GameState game;

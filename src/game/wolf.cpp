@@ -17,10 +17,10 @@ struct Pose {
 };
 
 constexpr Pose kPoses[] = {
-    {71, 1, "wolf01.bit", 92, 81, "arm03.bit", 76, 104},   // upper left
-    {79, 2, "wolf01.bit", 92, 81, "arm01.bit", 78, 129},   // lower left
-    {81, 3, "wolf02.bit", 160, 81, "arm02.bit", 204, 130}, // lower right
-    {73, 4, "wolf02.bit", 160, 81, "arm04.bit", 206, 104}, // upper right
+    {71, 1, "wolf01.bit", 92, 81, "arm03.bit", 76, 104},    // upper left
+    {79, 2, "wolf01.bit", 92, 81, "arm01.bit", 78, 129},    // lower left
+    {81, 3, "wolf02.bit", 160, 81, "arm02.bit", 204, 130},  // lower right
+    {73, 4, "wolf02.bit", 160, 81, "arm04.bit", 206, 104},  // upper right
 };
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <map>
 #include <optional>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bitfile.h"
@@ -84,9 +84,12 @@ constexpr Rect kClockArea{0, 0, 127, 15};
 
 std::vector<Placement> AllPlacements() {
   std::vector<Placement> all = {
-      {"wolf01.bit", 92, 81, kWolfArea},  {"wolf02.bit", 160, 81, kWolfArea},
-      {"arm01.bit", 78, 129, kWolfArea},  {"arm02.bit", 204, 130, kWolfArea},
-      {"arm03.bit", 76, 104, kWolfArea},  {"arm04.bit", 206, 104, kWolfArea},
+      {"wolf01.bit", 92, 81, kWolfArea},
+      {"wolf02.bit", 160, 81, kWolfArea},
+      {"arm01.bit", 78, 129, kWolfArea},
+      {"arm02.bit", 204, 130, kWolfArea},
+      {"arm03.bit", 76, 104, kWolfArea},
+      {"arm04.bit", 206, 104, kWolfArea},
       {"breakegg.bit", 82, 184, kBrokenEggAreas[0]},
       {"breakegg.bit", 214, 184, kBrokenEggAreas[1]},
   };
@@ -234,25 +237,25 @@ TEST(ArtRules, EachArmHoldsTheBasketAtTheEndOfItsChute) {
     ASSERT_TRUE(up) << s.up_arm << " holds no basket";
     ASSERT_TRUE(down) << s.down_arm << " holds no basket";
     const Rect upper_end = last_box(s.upper_chute), lower_end = last_box(s.lower_chute);
-    for (const auto& [arm, b, end] : {std::tuple{s.up_arm, *up, upper_end},
-                                      std::tuple{s.down_arm, *down, lower_end}}) {
+    for (const auto& [arm, b, end] :
+         {std::tuple{s.up_arm, *up, upper_end}, std::tuple{s.down_arm, *down, lower_end}}) {
       EXPECT_TRUE(s.left ? b.x2 < kScreenW / 2 : b.x1 >= kScreenW / 2) << arm << " " << Describe(b);
       const int gap = s.left ? b.x1 - end.x2 : end.x1 - b.x2;
-      EXPECT_TRUE(gap >= 0 && gap <= 8) << arm << " basket " << Describe(b)
-                                        << " is not beside the chute end " << Describe(end);
+      EXPECT_TRUE(gap >= 0 && gap <= 8)
+          << arm << " basket " << Describe(b) << " is not beside the chute end " << Describe(end);
     }
     EXPECT_TRUE(down->y1 >= lower_end.y1 && down->y1 <= lower_end.y2 + 4)
         << s.down_arm << " basket rim at y " << down->y1 << ", chute end " << Describe(lower_end);
-    EXPECT_LE(up->y1, s.up_y + 3)
-        << s.up_arm << " basket at y " << up->y1 << " is not held as high as its place allows"
-        << " towards " << Describe(upper_end);
+    EXPECT_LE(up->y1, s.up_y + 3) << s.up_arm << " basket at y " << up->y1
+                                  << " is not held as high as its place allows"
+                                  << " towards " << Describe(upper_end);
     EXPECT_LT(up->y1, down->y1) << s.name;
   }
 }
 
 TEST(ArtRules, DataIsMadeFromTheArt) {
-  const char* names[] = {"backgrnd", "wolf01", "wolf02", "arm01",  "arm02",    "arm03",  "arm04",
-                         "egg01",    "egg02",  "egg03",  "egg04",  "breakegg", "chicken"};
+  const char* names[] = {"backgrnd", "wolf01", "wolf02", "arm01", "arm02",    "arm03",  "arm04",
+                         "egg01",    "egg02",  "egg03",  "egg04", "breakegg", "chicken"};
   for (const char* name : names) {
     auto art = bitpng::LoadPng(std::string(EGGCATCH_ART_DIR) + "/" + name + ".png");
     if (auto* error = std::get_if<std::string>(&art)) {

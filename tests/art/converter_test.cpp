@@ -39,7 +39,8 @@ class TempDir {
   std::string File(const std::string& name) const { return (path_ / name).string(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(path_))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -50,7 +51,8 @@ class TempDir {
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // Writes an 8-bit RGBA or RGB PNG from raw samples with libpng.
@@ -121,9 +123,13 @@ TEST(BitReader, FollowsTheGamesByteRules) {
   const ReadCase cases[] = {
       {"empty file", "", {}},
       {"sixteen colours in a row", "0123456789ABCDEF", sixteen},
-      {"X starts the next row at the left edge", "12X34", {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}},
+      {"X starts the next row at the left edge",
+       "12X34",
+       {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}},
       {"a space is an untouched cell", "1 2", {{0, 0, 1}, {2, 0, 2}}},
-      {"CR LF after X shift the next row by two", "12X\r\n34", {{0, 0, 1}, {1, 0, 2}, {2, 1, 3}, {3, 1, 4}}},
+      {"CR LF after X shift the next row by two",
+       "12X\r\n34",
+       {{0, 0, 1}, {1, 0, 2}, {2, 1, 3}, {3, 1, 4}}},
       {"lower-case letters are untouched cells", "1abcdefxz2", {{0, 0, 1}, {9, 0, 2}}},
       {"Z ends the picture", "12Z34", {{0, 0, 1}, {1, 0, 2}}},
       {"Z first draws nothing", "Z12", {}},
@@ -131,7 +137,9 @@ TEST(BitReader, FollowsTheGamesByteRules) {
       {"byte 26 first is an untouched cell", std::string("\x1a") + "12", {{1, 0, 1}, {2, 0, 2}}},
       {"the last row needs no X", "12X3", {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}}},
       {"three X draw nothing", "XXX", {}},
-      {"line break before X is a cell past the row end", "12\nX34", {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}},
+      {"line break before X is a cell past the row end",
+       "12\nX34",
+       {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}},
   };
   for (const ReadCase& c : cases) {
     const bitpng::Drawing d = bitpng::ReadBitBytes(Bytes(c.bytes));
@@ -194,14 +202,9 @@ struct RoundTripCase {
 
 TEST(BitWriter, WrittenTextDrawsExactlyThePicture) {
   const RoundTripCase cases[] = {
-      {"one cell", 1, 1, 0},
-      {"one clear cell", 1, 1, 100},
-      {"one row", 17, 1, 20},
-      {"one column", 1, 23, 20},
-      {"all coloured", 31, 31, 0},
-      {"mostly clear", 40, 25, 90},
-      {"all clear", 9, 4, 100},
-      {"screen sized", 320, 200, 30},
+      {"one cell", 1, 1, 0},     {"one clear cell", 1, 1, 100},  {"one row", 17, 1, 20},
+      {"one column", 1, 23, 20}, {"all coloured", 31, 31, 0},    {"mostly clear", 40, 25, 90},
+      {"all clear", 9, 4, 100},  {"screen sized", 320, 200, 30},
   };
   unsigned seed = 1;
   for (const RoundTripCase& c : cases) {
@@ -258,9 +261,7 @@ TEST(Colours, EveryStandardColourMapsToItsIndexAndNothingElseDoes) {
   const bitpng::Rgb near_misses[] = {
       {0xAA, 0xAA, 0x00},  // dark yellow, not the standard brown
       {0x54, 0x54, 0x54},  // 6-bit value shifted by 2 instead of scaled
-      {0xA8, 0xA8, 0xA8},
-      {0xFF, 0xFF, 0xFE},
-      {0x01, 0x00, 0x00},
+      {0xA8, 0xA8, 0xA8}, {0xFF, 0xFF, 0xFE}, {0x01, 0x00, 0x00},
   };
   for (const bitpng::Rgb& rgb : near_misses) EXPECT_FALSE(bitpng::ColourIndex(rgb));
 }
@@ -284,7 +285,8 @@ TEST(Converter, PngToBitToPngGivesTheSamePicture) {
 
     ASSERT_EQ(RunBitpng("to-bit " + dir.File("in.png") + " " + dir.File("a.bit"), dir).exit_code, 0)
         << c.name;
-    ASSERT_EQ(RunBitpng("to-png " + dir.File("a.bit") + " " + dir.File("out.png"), dir).exit_code, 0)
+    ASSERT_EQ(RunBitpng("to-png " + dir.File("a.bit") + " " + dir.File("out.png"), dir).exit_code,
+              0)
         << c.name;
     EXPECT_EQ(Decode(dir.File("out.png")), original) << c.name;
     // The bit file itself draws the picture, read the game's way.
@@ -322,7 +324,8 @@ TEST(Converter, AcceptsRgbAndRgbaPngsOfTheStandardColours) {
     EXPECT_EQ(from_rgb.At(x, 0), x);
     EXPECT_EQ(from_rgb.At(x, 1), x);
   }
-  EXPECT_EQ(RunBitpng("to-bit " + dir.File("rgb.png") + " " + dir.File("rgb.bit"), dir).exit_code, 0);
+  EXPECT_EQ(RunBitpng("to-bit " + dir.File("rgb.png") + " " + dir.File("rgb.bit"), dir).exit_code,
+            0);
   const auto bytes = bitpng::ReadFile(dir.File("rgb.bit"));
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*bitpng::Render(bitpng::ReadBitBytes(*bytes), 16, 2), from_rgb);
@@ -376,7 +379,8 @@ TEST(Converter, AFailedConversionLeavesAnExistingOutputUntouched) {
   WriteRawPng(dir.File("bad.png"), 1, 1, rgba, true);
   const std::vector<std::uint8_t> old = Bytes("old picture\n");
   WriteBytes(dir.File("out.bit"), old);
-  EXPECT_NE(RunBitpng("to-bit " + dir.File("bad.png") + " " + dir.File("out.bit"), dir).exit_code, 0);
+  EXPECT_NE(RunBitpng("to-bit " + dir.File("bad.png") + " " + dir.File("out.bit"), dir).exit_code,
+            0);
   EXPECT_EQ(bitpng::ReadFile(dir.File("out.bit")), old);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"bad.png", "out.bit"}));
 }
@@ -390,8 +394,11 @@ TEST(Converter, ToPngRefusesAPictureLargerThanTheGivenSize) {
   EXPECT_NE(r.err.find("(3, 1)"), std::string::npos) << r.err;
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.bit"});
   // The same file renders at a size that holds it, with its clear border.
-  EXPECT_EQ(RunBitpng("to-png " + dir.File("a.bit") + " " + dir.File("a.png") +
-                          " --width 6 --height 3", dir).exit_code, 0);
+  EXPECT_EQ(
+      RunBitpng("to-png " + dir.File("a.bit") + " " + dir.File("a.png") + " --width 6 --height 3",
+                dir)
+          .exit_code,
+      0);
   const Picture p = Decode(dir.File("a.png"));
   EXPECT_EQ(p.width, 6);
   EXPECT_EQ(p.height, 3);

@@ -46,7 +46,8 @@ using Clock = std::chrono::steady_clock;
 // Starts `argv` in `cwd` with `env` changes (an empty value unsets), its
 // standard output and error to files.
 pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd,
-            const std::map<std::string, std::string>& env, const fs::path& out, const fs::path& err) {
+            const std::map<std::string, std::string>& env, const fs::path& out,
+            const fs::path& err) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid != 0) return pid;
@@ -159,7 +160,9 @@ class VirtualDisplay : public ::testing::Environment {
 struct Image {
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgb;
-  const std::uint8_t* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * w + x) * 3]; }
+  const std::uint8_t* At(int x, int y) const {
+    return &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+  }
 };
 
 // The window's content through ImageMagick's import, as a binary PPM.
@@ -248,7 +251,8 @@ int WolfAreaDifferences(const Image& img, const Rect& r, const pc::Screen& expec
     for (int x = kWolfX1; x <= kWolfX2; ++x) {
       const pc::Rgb got = ScreenPixel(img, r, x, y);
       const pc::Rgb want = expected.palette[expected.At(x, y)];
-      if (std::abs(got.r - want.r) > 12 || std::abs(got.g - want.g) > 12 || std::abs(got.b - want.b) > 12) {
+      if (std::abs(got.r - want.r) > 12 || std::abs(got.g - want.g) > 12 ||
+          std::abs(got.b - want.b) > 12) {
         ++differ;
       }
     }
@@ -369,13 +373,15 @@ std::vector<Click> FindClicks(const std::vector<Tone>& tones, std::string& fault
     const Tone& a = tones[i];
     const Tone& b = tones[i + 1];
     if (std::abs(a.hz - 500) > 10 || std::abs(b.hz - 350) > 7) continue;
-    const double la = (a.end - a.start) * 1000, gap = (b.start - a.end) * 1000, lb = (b.end - b.start) * 1000;
-    const bool ok = std::abs(a.hz - 500.1) < 2.5 && std::abs(b.hz - 350.0) < 1.75 && std::abs(la - 20) < 0.1 &&
-                    std::abs(lb - 20) < 0.1 && gap > 15 && gap < 20.1;
+    const double la = (a.end - a.start) * 1000, gap = (b.start - a.end) * 1000,
+                 lb = (b.end - b.start) * 1000;
+    const bool ok = std::abs(a.hz - 500.1) < 2.5 && std::abs(b.hz - 350.0) < 1.75 &&
+                    std::abs(la - 20) < 0.1 && std::abs(lb - 20) < 0.1 && gap > 15 && gap < 20.1;
     if (!ok) {
       char text[160];
-      std::snprintf(text, sizeof text, "a click at %.3f s of %.3f ms, %.3f ms, %.3f ms (%.2f Hz, %.2f Hz)\n",
-                    a.start, la, gap, lb, a.hz, b.hz);
+      std::snprintf(text, sizeof text,
+                    "a click at %.3f s of %.3f ms, %.3f ms, %.3f ms (%.2f Hz, %.2f Hz)\n", a.start,
+                    la, gap, lb, a.hz, b.hz);
       faults += text;
       continue;
     }
@@ -404,14 +410,14 @@ Poses HeadlessPoses(const fs::path& folder) {
   static pc::HeadlessMachine* machine;
   machine = &m;
   const int code = m.Run(Program{ZeroGameVariables, [] {
-    TimingStartUp();
-    StartUp();
-    poses->start = machine->machine.Graphics().screen();
-    for (const int key : {71, 79, 81, 73}) {
-      SetWolfPose(static_cast<unsigned char>(key));
-      poses->byKey[key] = machine->machine.Graphics().screen();
-    }
-  }});
+                                   TimingStartUp();
+                                   StartUp();
+                                   poses->start = machine->machine.Graphics().screen();
+                                   for (const int key : {71, 79, 81, 73}) {
+                                     SetWolfPose(static_cast<unsigned char>(key));
+                                     poses->byKey[key] = machine->machine.Graphics().screen();
+                                   }
+                                 }});
   EXPECT_EQ(code, 0);
   return result;
 }
@@ -420,12 +426,14 @@ class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("eggcatch-e2e-" + std::to_string(rd()) + std::to_string(rd()));
+    dir_ =
+        fs::temp_directory_path() / ("eggcatch-e2e-" + std::to_string(rd()) + std::to_string(rd()));
     game_ = dir_ / "game";
     fs::create_directories(game_);
     for (const auto& entry : fs::directory_iterator(EGGCATCH_DATA_DIR)) {
       const std::string ext = entry.path().extension().string();
-      if (ext == ".bit" || ext == ".BGI") fs::copy_file(entry.path(), game_ / entry.path().filename());
+      if (ext == ".bit" || ext == ".BGI")
+        fs::copy_file(entry.path(), game_ / entry.path().filename());
     }
   }
   void TearDown() override {
@@ -440,8 +448,8 @@ class EndToEnd : public ::testing::Test {
       if (!ec) std::fprintf(stderr, "the sound recording is kept in %s\n", kept.c_str());
     }
     if (HasFailure()) {
-      std::fprintf(stderr, "standard output:\n%s\nstandard error:\n%s\n", ReadFile(dir_ / "out.txt").c_str(),
-                   ReadFile(dir_ / "err.txt").c_str());
+      std::fprintf(stderr, "standard output:\n%s\nstandard error:\n%s\n",
+                   ReadFile(dir_ / "out.txt").c_str(), ReadFile(dir_ / "err.txt").c_str());
     }
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -462,7 +470,8 @@ class EndToEnd : public ::testing::Test {
   std::string ProgramWindow() {
     const auto end = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < end && Running(pid_)) {
-      const std::string out = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
+      const std::string out =
+          Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
       if (!out.empty()) {
         const std::string id = out.substr(0, out.find('\n'));
         Shell("xdotool windowmove " + id + " 0 0 windowfocus --sync " + id);
@@ -476,7 +485,8 @@ class EndToEnd : public ::testing::Test {
   // Takes screenshots until the wolf area shows `expected` in a game
   // rectangle of 4:3 centred in the window; false after `limit`.
   bool AwaitPose(const std::string& window, const pc::Screen& expected, Rect* rect = nullptr,
-                 Image* shot = nullptr, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                 Image* shot = nullptr,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto end = Clock::now() + limit;
     lastDifferences_ = -1;
     while (Clock::now() < end) {
@@ -505,7 +515,8 @@ class EndToEnd : public ::testing::Test {
   Rect lastRect_, lastSize_;
   std::string Seen() const {
     char text[200];
-    std::snprintf(text, sizeof text, "window %d x %d, game at %d,%d %d x %d, %d pixels of the wolf area differ",
+    std::snprintf(text, sizeof text,
+                  "window %d x %d, game at %d,%d %d x %d, %d pixels of the wolf area differ",
                   lastSize_.w, lastSize_.h, lastRect_.x, lastRect_.y, lastRect_.w, lastRect_.h,
                   lastDifferences_);
     return text;
@@ -542,7 +553,7 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
 
   // Every pose key differs from the one before, so each shows a change.
   const std::vector<PoseKey> keys = {
-      {"Home", 71},    {"End", 79},    {"Prior", 73},    {"Next", 81},    // named keys
+      {"Home", 71},    {"End", 79},    {"Prior", 73},    {"Next", 81},     // named keys
       {"KP_Home", 71}, {"KP_End", 79}, {"KP_Prior", 73}, {"KP_Next", 81},  // keypad, NumLock off
       {"G", 71},       {"O", 79},      {"Q", 81},        {"I", 73},        // capital letters
   };
@@ -581,10 +592,12 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
   // And the other tones of the game are there at their pitches: a step is
   // 400 Hz for 200 ms.
   int steps = 0;
-  for (const Tone& t : tones) steps += std::abs(t.hz - 400) < 8 && std::abs((t.end - t.start) - 0.2) < 0.002;
-  std::printf("ran %.3f s, recorded %.3f s: %zu tones, %zu clicks (%d with the silence exactly 20 ms), "
-              "%d steps\n",
-              ran, samples.size() / 48000.0, tones.size(), clicks.size(), exactGaps, steps);
+  for (const Tone& t : tones)
+    steps += std::abs(t.hz - 400) < 8 && std::abs((t.end - t.start) - 0.2) < 0.002;
+  std::printf(
+      "ran %.3f s, recorded %.3f s: %zu tones, %zu clicks (%d with the silence exactly 20 ms), "
+      "%d steps\n",
+      ran, samples.size() / 48000.0, tones.size(), clicks.size(), exactGaps, steps);
 }
 
 TEST_F(EndToEnd, TheGameStays4To3AndCentredWhenTheWindowIsResized) {
@@ -653,9 +666,18 @@ TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
       {"SIGTERM mid-game", {}, {}, Action::Sigterm, 255, "\\^C\n"},
       {"SIGINT mid-game", {}, {}, Action::Sigint, 255, "\\^C\n"},
       {"no driver file", {"SVGA256.BGI"}, {}, Action::Nothing, 1, kBgi},
-      {"no background picture", {"backgrnd.bit"}, {}, Action::Nothing, 2,
+      {"no background picture",
+       {"backgrnd.bit"},
+       {},
+       Action::Nothing,
+       2,
        "Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"},
-      {"no display at all", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, Action::Nothing, 1, kBgi},
+      {"no display at all",
+       {},
+       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+       Action::Nothing,
+       1,
+       kBgi},
       {"no sound card", {}, {{"SDL_AUDIODRIVER", "no-such-driver"}}, Action::Esc, 0, ""},
   };
   for (const Case& c : cases) {

@@ -39,9 +39,23 @@ class BitFileTest : public GameTest {
 TEST_F(BitFileTest, EachByteDrawsOrMovesAsTheFormatSays) {
   const BitCase cases[] = {
       {"empty file", "", {}},
-      {"sixteen colours in a row", "0123456789ABCDEF",
-       {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {4, 0, 4}, {5, 0, 5}, {6, 0, 6}, {7, 0, 7},
-        {8, 0, 8}, {9, 0, 9}, {10, 0, 10}, {11, 0, 11}, {12, 0, 12}, {13, 0, 13}, {14, 0, 14},
+      {"sixteen colours in a row",
+       "0123456789ABCDEF",
+       {{0, 0, 0},
+        {1, 0, 1},
+        {2, 0, 2},
+        {3, 0, 3},
+        {4, 0, 4},
+        {5, 0, 5},
+        {6, 0, 6},
+        {7, 0, 7},
+        {8, 0, 8},
+        {9, 0, 9},
+        {10, 0, 10},
+        {11, 0, 11},
+        {12, 0, 12},
+        {13, 0, 13},
+        {14, 0, 14},
         {15, 0, 15}}},
       {"X ends a row", "12X34", {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}},
       {"a space is an untouched cell", "1 2", {{0, 0, 1}, {2, 0, 2}}},
@@ -50,11 +64,20 @@ TEST_F(BitFileTest, EachByteDrawsOrMovesAsTheFormatSays) {
       {"line-break bytes are cells", "12X\r\n34", {{0, 0, 1}, {1, 0, 2}, {2, 1, 3}, {3, 1, 4}}},
       {"Z ends the picture", "12Z34", {{0, 0, 1}, {1, 0, 2}}},
       {"Z first draws nothing", "Z12", {}},
-      {"26 ends the picture", std::string("12\x1a" "34"), {{0, 0, 1}, {1, 0, 2}}},
-      {"26 first is a cell", std::string("\x1a" "12"), {{1, 0, 1}, {2, 0, 2}}},
+      {"26 ends the picture",
+       std::string("12\x1a"
+                   "34"),
+       {{0, 0, 1}, {1, 0, 2}}},
+      {"26 first is a cell",
+       std::string("\x1a"
+                   "12"),
+       {{1, 0, 1}, {2, 0, 2}}},
       {"the last row needs no X", "12X3", {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}}},
       {"three X draw nothing", "XXX", {}},
-      {"bytes of every kind", std::string("G\t!\xff" "9"), {{4, 0, 9}}},
+      {"bytes of every kind",
+       std::string("G\t!\xff"
+                   "9"),
+       {{4, 0, 9}}},
   };
   for (const BitCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -20,8 +20,8 @@ class ChutesTest : public GameTest {};
 TEST_F(ChutesTest, AnIdleChuteNeverTakesARejectedSlot) {
   struct Case {
     const char* what;
-    int chute;                     // the idle chute under test
-    std::int8_t held[4];           // slots of chutes 1..chute-1 (held by eggs)
+    int chute;            // the idle chute under test
+    std::int8_t held[4];  // slots of chutes 1..chute-1 (held by eggs)
     std::set<int> rejected;
   };
   const Case cases[] = {
@@ -176,14 +176,25 @@ TEST_F(ChutesTest, EachStepClearsItsBoxDrawsItsEggAndBeeps) {
     int px, py;  // picture place, none for the last step
   };
   const Row geometry[4][5] = {
-      {{82, 184, 108, 199, 0, 57}, {0, 57, 10, 67, 21, 60}, {21, 60, 31, 70, 42, 63},
-       {42, 63, 52, 73, 64, 73}, {64, 73, 74, 81, -1, -1}},
-      {{214, 184, 240, 199, 310, 54}, {310, 54, 319, 64, 288, 58}, {288, 58, 298, 68, 267, 60},
-       {267, 60, 277, 70, 246, 69}, {246, 69, 256, 77, -1, -1}},
-      {{82, 184, 108, 199, 0, 110}, {0, 110, 10, 120, 21, 113}, {21, 113, 31, 123, 42, 116},
-       {42, 116, 52, 126, 64, 126}, {64, 126, 74, 134, -1, -1}},
-      {{214, 184, 240, 199, 310, 111}, {310, 111, 319, 121, 288, 115},
-       {288, 115, 298, 125, 267, 117}, {267, 117, 277, 127, 245, 127},
+      {{82, 184, 108, 199, 0, 57},
+       {0, 57, 10, 67, 21, 60},
+       {21, 60, 31, 70, 42, 63},
+       {42, 63, 52, 73, 64, 73},
+       {64, 73, 74, 81, -1, -1}},
+      {{214, 184, 240, 199, 310, 54},
+       {310, 54, 319, 64, 288, 58},
+       {288, 58, 298, 68, 267, 60},
+       {267, 60, 277, 70, 246, 69},
+       {246, 69, 256, 77, -1, -1}},
+      {{82, 184, 108, 199, 0, 110},
+       {0, 110, 10, 120, 21, 113},
+       {21, 113, 31, 123, 42, 116},
+       {42, 116, 52, 126, 64, 126},
+       {64, 126, 74, 134, -1, -1}},
+      {{214, 184, 240, 199, 310, 111},
+       {310, 111, 319, 121, 288, 115},
+       {288, 115, 298, 125, 267, 117},
+       {267, 117, 277, 127, 245, 127},
        {245, 127, 255, 135, -1, -1}},
   };
   // A background of colour 14 shows every clear.
@@ -249,11 +260,11 @@ TEST_F(ChutesTest, ABrokenEggStaysUntilTheNextEggEntersOnItsSide) {
               game.wolfPos = 0;
               ResolveEgg(1);  // a miss on the left
               look();
-              StepChute(2);   // an egg enters on the right
+              StepChute(2);  // an egg enters on the right
               look();
               StepChute(4);
               look();
-              StepChute(3);   // an egg enters on the left
+              StepChute(3);  // an egg enters on the left
               look();
             }),
             0);

@@ -40,7 +40,8 @@ pc::Screen TextOnField(int x, int y, const std::string& text) {
   t = text;
   tx = x;
   ty = y;
-  m.Run(Program{[] {}, [] {
+  m.Run(Program{[] {},
+                [] {
                   std::int16_t driver = InstallUserDriver("svga256", nullptr), mode = 0;
                   InitGraph(driver, mode, "");
                   SetFillStyle(SolidFill, 7);
@@ -108,7 +109,8 @@ TEST_F(GameFlowTest, EpilogueLinesHaveTheirLengths) {
     if (text[i] != '\n') continue;
     // Characters, not bytes: count UTF-8 lead bytes.
     std::size_t n = 0;
-    for (std::size_t j = start; j < i; ++j) n += (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80;
+    for (std::size_t j = start; j < i; ++j)
+      n += (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80;
     lengths.push_back(n);
     start = i + 1;
   }
@@ -122,9 +124,9 @@ TEST_F(GameFlowTest, StartUpDrawsTheBackgroundAndTheWolfInPosition2WithoutAClick
   std::uint8_t wolfPos = 0;
   ASSERT_EQ(RunAfterStartUp([&] { wolfPos = game.wolfPos; }), 0);
   EXPECT_EQ(wolfPos, 2);
-  EXPECT_EQ(Screen().At(92, 81), 1);    // wolf01.bit
-  EXPECT_EQ(Screen().At(78, 129), 3);   // arm01.bit
-  EXPECT_EQ(Screen().At(160, 81), 7);   // no wolf02.bit
+  EXPECT_EQ(Screen().At(92, 81), 1);   // wolf01.bit
+  EXPECT_EQ(Screen().At(78, 129), 3);  // arm01.bit
+  EXPECT_EQ(Screen().At(160, 81), 7);  // no wolf02.bit
   EXPECT_TRUE(M().face.Tones().empty());
   EXPECT_EQ(M().face.DisplayOpens(), 1);
 }
@@ -147,10 +149,8 @@ TEST_F(GameFlowTest, TheClockAppearsInPass501WithoutLeadingZerosAndAgainEvery500
   };
   // Pass p reads the time after (p - 1) passes and its first pause.
   const Case cases[] = {
-      {500, {9, 5, 6, 0}, nullptr},
-      {501, {9, 5, 6, 0}, "9:5:7"},
-      {501, {23, 59, 59, 0}, "0:0:0"},
-      {1000, {10, 20, 30, 0}, "10:20:31"},
+      {500, {9, 5, 6, 0}, nullptr},        {501, {9, 5, 6, 0}, "9:5:7"},
+      {501, {23, 59, 59, 0}, "0:0:0"},     {1000, {10, 20, 30, 0}, "10:20:31"},
       {1001, {10, 20, 30, 0}, "10:20:32"},
   };
   for (const Case& c : cases) {
@@ -181,10 +181,12 @@ TEST_F(GameFlowTest, EscLatchesUntilTheEndOfItsPassUnlessAnotherKeyFollows) {
   const Case cases[] = {
       {"Esc alone", {{ReadInPass(3), kEsc}}, 3},
       {"a key after the Esc in the same pass replaces it",
-       {{ReadInPass(3), kEsc}, {ReadInPass(3), kLetterA}, {ReadInPass(7), kEsc}}, 7},
+       {{ReadInPass(3), kEsc}, {ReadInPass(3), kLetterA}, {ReadInPass(7), kEsc}},
+       7},
       {"a key before the Esc does not", {{ReadInPass(3), kLetterA}, {ReadInPass(3), kEsc}}, 3},
       {"an extended key after the Esc: its 0 replaces it",
-       {{ReadInPass(2), kEsc}, {ReadInPass(2), pc::KeyStroke{0, 72}}, {ReadInPass(5), kEsc}}, 5},
+       {{ReadInPass(2), kEsc}, {ReadInPass(2), pc::KeyStroke{0, 72}}, {ReadInPass(5), kEsc}},
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -232,7 +234,10 @@ TEST_F(GameFlowTest, ExitCodesOfTheStartUpsFailures) {
     std::string message;
   };
   const Case cases[] = {
-      {"no driver file", {"SVGA256.BGI"}, 1, "BGI Error: Graphics not initialized (use InitGraph)\r\n"},
+      {"no driver file",
+       {"SVGA256.BGI"},
+       1,
+       "BGI Error: Graphics not initialized (use InitGraph)\r\n"},
       {"no background", {"backgrnd.bit"}, 2, "Runtime error 002 at "},
       {"neither", {"SVGA256.BGI", "backgrnd.bit"}, 2, "Runtime error 002 at "},
       {"no start-pose wolf", {"wolf01.bit"}, 2, "Runtime error 002 at "},

@@ -125,7 +125,7 @@ TEST_F(ScoringTest, TheFanfareRunsOnceAtEachMilestoneOnly) {
     bool fanfare;
   };
   const Check sequence[] = {
-      {199, false}, {200, true}, {200, false}, {200, false}, {201, false}, {200, true},
+      {199, false}, {200, true}, {200, false}, {200, false}, {201, false},  {200, true},
       {499, false}, {500, true}, {500, false}, {300, false}, {1000, false}, {0, false},
   };
   ASSERT_EQ(RunAfterStartUp([&] {

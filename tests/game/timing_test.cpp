@@ -23,8 +23,8 @@ int RunOn(pc::HeadlessMachine& m, std::function<void()> f) {
 // The turn length at which the 262144 measured turns take exactly `edges`
 // timer clock edges.
 pc::MachineTime TurnForEdges(std::int64_t edges) {
-  const pc::MachineTime guess = static_cast<pc::MachineTime>(
-      static_cast<double>(edges) * 1e12 / pc::kPitClockHz / 262144.0);
+  const pc::MachineTime guess =
+      static_cast<pc::MachineTime>(static_cast<double>(edges) * 1e12 / pc::kPitClockHz / 262144.0);
   for (pc::MachineTime t = std::max<pc::MachineTime>(1, guess - 4); t < guess + 8; ++t) {
     if (pc::PitEdgesBy(262144 * t) == edges) return t;
   }
@@ -33,19 +33,19 @@ pc::MachineTime TurnForEdges(std::int64_t edges) {
 }
 
 struct CalibrationCase {
-  std::int64_t edges;       // timer clock edges during the measured spin
-  std::uint16_t elapsed;    // what MeasureSpin returns
-  std::uint16_t rate;       // loopsPerMicrosecond
+  std::int64_t edges;     // timer clock edges during the measured spin
+  std::uint16_t elapsed;  // what MeasureSpin returns
+  std::uint16_t rate;     // loopsPerMicrosecond
 };
 
 TEST(Calibration, ElapsedTicksAndRateAtTheEdges) {
   const CalibrationCase cases[] = {
-      {625, 625, 500},                       // the machine's own speed
-      {65536, 1, 312785 % 65536},            // latched count 0
-      {1, 1, 312785 % 65536},                // latched count 65535
-      {65535, 65535, 4},                     // latched count 1
-      {5, 5, 62557},                         // the highest rate kept whole
-      {65537, 1, 312785 % 65536},            // the count wraps past 65536 ticks
+      {625, 625, 500},             // the machine's own speed
+      {65536, 1, 312785 % 65536},  // latched count 0
+      {1, 1, 312785 % 65536},      // latched count 65535
+      {65535, 65535, 4},           // latched count 1
+      {5, 5, 62557},               // the highest rate kept whole
+      {65537, 1, 312785 % 65536},  // the count wraps past 65536 ticks
       {3127, 3127, 100},
   };
   for (const CalibrationCase& c : cases) {
@@ -88,9 +88,9 @@ TEST(Waits, TurnCountsFollowTheRateIn32Bits) {
     std::uint64_t turns;
   };
   const Case cases[] = {
-      {3127, 1, 100000},                                   // rate 100
+      {3127, 1, 100000},  // rate 100
       {3127, 1000, 100000000},
-      {625, 1, 500000},                                    // rate 500
+      {625, 1, 500000},  // rate 500
       {625, 20, 10000000},
       {625, 65535, (65535ull * 1000 * 500) % (1ull << 32)},  // the pattern of -1
       {3127, 65535, (65535ull * 1000 * 100) % (1ull << 32)},
@@ -171,8 +171,8 @@ TEST(Beep, SoundsForItsLengthAndLeavesTheSpeakerOff) {
 
 TEST(IntToStr, DecimalTextWithoutPadding) {
   const std::pair<std::int16_t, const char*> cases[] = {
-      {0, "0"},       {7, "7"},   {10, "10"},     {1000, "1000"}, {999, "999"},
-      {-1, "-1"},     {-7, "-7"}, {32767, "32767"}, {-32768, "-32768"}, {59, "59"},
+      {0, "0"},   {7, "7"},   {10, "10"},       {1000, "1000"},     {999, "999"},
+      {-1, "-1"}, {-7, "-7"}, {32767, "32767"}, {-32768, "-32768"}, {59, "59"},
   };
   for (const auto& [n, text] : cases) EXPECT_EQ(IntToStr(n), text) << n;
 }

@@ -11,9 +11,9 @@
 
 namespace {
 
+using testing_support::CheckTuneAtEnd;
 using testing_support::Cp866;
 using testing_support::GameTest;
-using testing_support::CheckTuneAtEnd;
 using testing_support::kLossTune;
 using testing_support::kWinTune;
 using testing_support::Player;

@@ -70,7 +70,8 @@ TEST_F(WolfTest, EachPoseKeyClearsTheAreaDrawsItsPicturesAndClicks) {
 }
 
 TEST_F(WolfTest, OtherKeyCodesDoNothing) {
-  const unsigned char keys[] = {0, 27, 'g', 'o', 'q', 'i', 72, 75, 77, 80, '7', '1', '3', '9', 13, 255};
+  const unsigned char keys[] = {0,  27, 'g', 'o', 'q', 'i', 72, 75,
+                                77, 80, '7', '1', '3', '9', 13, 255};
   for (const unsigned char key : keys) {
     SCOPED_TRACE(static_cast<int>(key));
     NewMachine();
@@ -110,7 +111,7 @@ TEST_F(WolfTest, APoseKeyCountsForTheChuteExaminedRightAfterItsPoll) {
   struct Case {
     const char* what;
     pc::HostKeyEvent key;
-    int chute;   // whose egg leaves in the first pass
+    int chute;  // whose egg leaves in the first pass
     bool caught;
   };
   using HK = pc::HostKey;

@@ -87,11 +87,12 @@ int main(int argc, char** argv) {
       continue;
     }
     std::ofstream(file, std::ios::binary | std::ios::trunc) << golden::Format(*g);
-    std::printf("%s: exit %d after %.3f s of machine time; score %u, misses %u; %zu keys, %zu "
-                "frames, %zu tones\n",
-                file.filename().c_str(), g->outcome.exitCode, pc::ToMilliseconds(g->outcome.end) / 1e3,
-                game.score, game.misses, g->keys.size(), g->outcome.frames.back().count,
-                g->outcome.tones.back().count);
+    std::printf(
+        "%s: exit %d after %.3f s of machine time; score %u, misses %u; %zu keys, %zu "
+        "frames, %zu tones\n",
+        file.filename().c_str(), g->outcome.exitCode, pc::ToMilliseconds(g->outcome.end) / 1e3,
+        game.score, game.misses, g->keys.size(), g->outcome.frames.back().count,
+        g->outcome.tones.back().count);
   }
   return failures == 0 ? 0 : 1;
 }

@@ -27,8 +27,8 @@
 #include "platform/graph.h"
 #include "platform/machine/driver_file.h"
 #include "platform/system.h"
-#include "support/players.h"
 #include "support/game_fixture.h"
+#include "support/players.h"
 
 namespace {
 
@@ -37,8 +37,9 @@ using pc::MachineTime;
 using testing_support::GameTest;
 
 const std::vector<std::string> kPictures = {
-    "backgrnd.bit", "wolf01.bit", "wolf02.bit", "arm01.bit",    "arm02.bit",  "arm03.bit", "arm04.bit",
-    "egg01.bit",    "egg02.bit",  "egg03.bit",  "egg04.bit",    "breakegg.bit", "chicken.bit"};
+    "backgrnd.bit", "wolf01.bit",   "wolf02.bit", "arm01.bit", "arm02.bit",
+    "arm03.bit",    "arm04.bit",    "egg01.bit",  "egg02.bit", "egg03.bit",
+    "egg04.bit",    "breakegg.bit", "chicken.bit"};
 
 const std::string kBgiMessage = "BGI Error: Graphics not initialized (use InitGraph)\r\n";
 
@@ -141,7 +142,8 @@ constexpr std::uint64_t kPlayerSeed = 7;
 class BadInputTest : public GameTest {
  protected:
   // A fresh machine on the folder with the driving player at its keys.
-  pc::HeadlessMachine& NewPlayedMachine(testing_support::PlayerStyle style = PictureDrivingStyle()) {
+  pc::HeadlessMachine& NewPlayedMachine(
+      testing_support::PlayerStyle style = PictureDrivingStyle()) {
     NewMachine({9, 15, 30, 0});
     player_ = std::make_unique<testing_support::Player>(M().face, style, kPlayerSeed);
     M().face.onCollect = [this](MachineTime now) { (*player_)(now); };
@@ -187,7 +189,8 @@ TEST_F(BadInputTest, APictureMissingOrAFolderStopsTheGameWhenItIsFirstDrawn) {
       folder_.UseRealPictures();
     }
     const std::map<std::string, FirstOpen> reference = ReferenceGame();
-    for (const std::string& name : kPictures) ASSERT_TRUE(reference.count(name)) << name << " never drawn";
+    for (const std::string& name : kPictures)
+      ASSERT_TRUE(reference.count(name)) << name << " never drawn";
 
     struct Case {
       const char* how;
@@ -256,7 +259,9 @@ TEST_F(BadInputTest, APictureThatFailsOrVanishesMidGameStopsWithItsCode) {
   const std::vector<Case> cases = {
       {"the first read fails", {"wolf02.bit", 0, 0}, 100, 0},
       {"a read fails after 100 bytes", {"wolf02.bit", 0, 100}, 100, 100},
-      {"a read fails after the last byte", {"wolf02.bit", 0, static_cast<long>(wolf.size())}, 100,
+      {"a read fails after the last byte",
+       {"wolf02.bit", 0, static_cast<long>(wolf.size())},
+       100,
        wolf.size()},
       {"no free handle", {"wolf02.bit", 4}, 4, 0},
       {"path not found", {"egg03.bit", 3}, 3, 0},
@@ -269,7 +274,8 @@ TEST_F(BadInputTest, APictureThatFailsOrVanishesMidGameStopsWithItsCode) {
     FaultyFiles faulty(real, c.fault);
     M().face.UseFiles(faulty);
     EXPECT_EQ(RunGame(), c.code);
-    EXPECT_TRUE(std::regex_match(M().face.Text(), std::regex(RunErrorPattern(c.code)))) << M().face.Text();
+    EXPECT_TRUE(std::regex_match(M().face.Text(), std::regex(RunErrorPattern(c.code))))
+        << M().face.Text();
     const FirstOpen& at = reference.at(c.fault.name);
     EXPECT_EQ(M().machine.Now(), at.at);
     pc::Screen expected = at.screen;
@@ -529,9 +535,13 @@ TEST_F(BadInputTest, ReadsThatFailOrComeInDribsFromTheHostGiveTheirCodeOrTheSame
   const std::vector<Case> cases = {
       {"the first read fails", {"p.bit", 0, 0}, 100, 0},
       {"a read fails after one byte", {"p.bit", 0, 1}, 100, 1},
-      {"the read ahead of the end test fails at a block's end", {"p.bit", 0, static_cast<long>(block)},
-       100, block},
-      {"a read fails a byte into the second block", {"p.bit", 0, static_cast<long>(block + 1)}, 100,
+      {"the read ahead of the end test fails at a block's end",
+       {"p.bit", 0, static_cast<long>(block)},
+       100,
+       block},
+      {"a read fails a byte into the second block",
+       {"p.bit", 0, static_cast<long>(block + 1)},
+       100,
        block + 1},
       {"reads of one byte each", {"p.bit", 0, -1, 1}, 0, bytes.size()},
       {"reads of 7 bytes each", {"p.bit", 0, -1, 7}, 0, bytes.size()},
@@ -612,8 +622,9 @@ TEST_F(BadInputTest, AHundredMegabytePictureIsDrawnInConstantMemory) {
         if (std::string(name) == "huge.bit") {
           while (r + 65536 < fullRows) r += 65536;
         }
-        const std::uint8_t want =
-            std::string(name) == "huge.bit" ? static_cast<std::uint8_t>((r / 65536 + r) % 16) : (y == 0 ? 5 : 7);
+        const std::uint8_t want = std::string(name) == "huge.bit"
+                                      ? static_cast<std::uint8_t>((r / 65536 + r) % 16)
+                                      : (y == 0 ? 5 : 7);
         for (int x = 0; x < pc::Screen::kWidth; ++x) {
           if (Screen().At(x, y) != want) return 2;
         }
@@ -625,7 +636,8 @@ TEST_F(BadInputTest, AHundredMegabytePictureIsDrawnInConstantMemory) {
   const auto [hugeCode, hugePeak] = draw("huge.bit");
   EXPECT_EQ(smallCode, 0);
   EXPECT_EQ(hugeCode, 0) << "1: the drawing stopped, 2: the screen differs";
-  std::printf("peak resident memory: %ld kB drawing a row, %ld kB drawing 100 MB\n", smallPeak, hugePeak);
+  std::printf("peak resident memory: %ld kB drawing a row, %ld kB drawing 100 MB\n", smallPeak,
+              hugePeak);
   EXPECT_LT(hugePeak - smallPeak, 4 * 1024);
 }
 
@@ -722,7 +734,8 @@ TEST_F(BadInputTest, KeyStormsDuringTheFanfareAndTheTuneFillTheBufferToFifteenAn
       EXPECT_EQ(poses, expected);
       int clicks = 0;
       for (const pc::ToneSegment& t : M().face.Tones()) {
-        clicks += t.start >= fanfare.to && t.divisor == 1193181u / 500 && t.length == pc::Milliseconds(20);
+        clicks += t.start >= fanfare.to && t.divisor == 1193181u / 500 &&
+                  t.length == pc::Milliseconds(20);
       }
       EXPECT_EQ(clicks, 15);
       int steps = 0;

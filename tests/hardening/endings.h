@@ -64,7 +64,8 @@ inline std::string CheckEpilogue(const std::string& utf8, Ending ending) {
     return "disclaimer: " + lines[12];
   }
   if (ending == Ending::Loss) {
-    if (lines[13] != "НУ КТО ЖЕ ТАК С КУРИНЫМИ ЯЙЦАМИ ОБРАЩАЕТСЯ?!") return "loss verdict: " + lines[13];
+    if (lines[13] != "НУ КТО ЖЕ ТАК С КУРИНЫМИ ЯЙЦАМИ ОБРАЩАЕТСЯ?!")
+      return "loss verdict: " + lines[13];
     if (lines[14] != "УВОЛЕН" + std::string(39, '!')) return "loss verdict: " + lines[14];
   }
   if (ending == Ending::Win && lines[13] != "НУ ТЫ ДАЛ!!! ЧИСТЫЙ ВЫИГРЫШ!!!!!!!!!!!!") {

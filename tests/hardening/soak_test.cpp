@@ -17,8 +17,8 @@
 
 #include "endings.h"
 #include "game/game.h"
-#include "support/players.h"
 #include "support/game_fixture.h"
+#include "support/players.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ constexpr MachineTime kSoakLength = 10 * 3600 * pc::kPicosecondsPerSecond;
 // set it.
 bool CountersInRange(bool started) {
   bool ok = game.score <= 1000 && game.misses <= 4 && game.clockPasses <= 500 &&
-            game.milestoneGiven <= 1 && game.hour <= 23 && game.minute <= 59 &&
-            game.second <= 59 && game.hundredths <= 99;
+            game.milestoneGiven <= 1 && game.hour <= 23 && game.minute <= 59 && game.second <= 59 &&
+            game.hundredths <= 99;
   for (int k = 1; k <= 4; ++k) {
     ok = ok && game.stepCounter[k] <= 500 && game.eggStep[k] <= 4 && game.slot[k] >= 0 &&
          game.slot[k] <= 4;
@@ -46,8 +46,8 @@ std::string Counters() {
   std::ostringstream out;
   out << "score " << game.score << ", misses " << +game.misses << ", clockPasses "
       << game.clockPasses << ", milestoneGiven " << +game.milestoneGiven << ", wolfPos "
-      << +game.wolfPos << ", time " << game.hour << ":" << game.minute << ":" << game.second
-      << "." << game.hundredths;
+      << +game.wolfPos << ", time " << game.hour << ":" << game.minute << ":" << game.second << "."
+      << game.hundredths;
   for (int k = 1; k <= 4; ++k) {
     out << ", chute " << k << ": stepCounter " << game.stepCounter[k] << " eggStep "
         << +game.eggStep[k] << " slot " << +game.slot[k];
@@ -107,8 +107,9 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
     }
     pc::HeadlessConfig config;
     config.folder = folder.path().string();
-    config.startTime = {static_cast<std::uint16_t>(rng() % 24), static_cast<std::uint16_t>(rng() % 60),
-                        static_cast<std::uint16_t>(rng() % 60), static_cast<std::uint16_t>(rng() % 100)};
+    config.startTime = {
+        static_cast<std::uint16_t>(rng() % 24), static_cast<std::uint16_t>(rng() % 60),
+        static_cast<std::uint16_t>(rng() % 60), static_cast<std::uint16_t>(rng() % 100)};
     const std::size_t heapBefore = hardening::HeapInUse();
     GameRecord record;
     {
@@ -122,13 +123,15 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
         started = started || m.machine.Graphics().Active();
         if (record.fault.empty()) {
           if (!CountersInRange(started)) record.fault = "a counter out of range: " + Counters();
-          if (m.machine.Bios().Size() > pc::BiosKeyboard::kCapacity) record.fault = "keyboard buffer overfull";
+          if (m.machine.Bios().Size() > pc::BiosKeyboard::kCapacity)
+            record.fault = "keyboard buffer overfull";
         }
         if (hardening::kMemoryIsMeasurable && now >= nextSample) {
           // Within a game only the face's record of tones may grow.
           nextSample = now + pc::kPicosecondsPerSecond * 600;
-          const long growth = static_cast<long>(hardening::HeapInUse()) - static_cast<long>(heapAtStart) -
-                              static_cast<long>(m.face.Tones().capacity() * sizeof(pc::ToneSegment));
+          const long growth =
+              static_cast<long>(hardening::HeapInUse()) - static_cast<long>(heapAtStart) -
+              static_cast<long>(m.face.Tones().capacity() * sizeof(pc::ToneSegment));
           heapGrowthMax = std::max(heapGrowthMax, growth);
         }
         player(now);
@@ -144,7 +147,8 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
       }
       if (record.fault.empty() && record.ending != Ending::Esc) {
         record.fault = hardening::CheckTuneAtEnd(
-            m.face.Tones(), record.ending == Ending::Loss ? hardening::kLossTune : hardening::kWinTune,
+            m.face.Tones(),
+            record.ending == Ending::Loss ? hardening::kLossTune : hardening::kWinTune,
             m.machine.Now());
       }
       if (record.fault.empty() && m.face.DisplayOpen()) record.fault = "graphics left open";
@@ -169,10 +173,11 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
   }
   const double realSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
-  std::printf("soak: %.2f machine hours, %d games (%d won, %d lost, %d quit), %llu interrupt windows "
-              "checked, %.1f s real time\n",
-              static_cast<double>(total) / (3600.0 * pc::kPicosecondsPerSecond), games, wins, losses,
-              escapes, static_cast<unsigned long long>(windows), realSeconds);
+  std::printf(
+      "soak: %.2f machine hours, %d games (%d won, %d lost, %d quit), %llu interrupt windows "
+      "checked, %.1f s real time\n",
+      static_cast<double>(total) / (3600.0 * pc::kPicosecondsPerSecond), games, wins, losses,
+      escapes, static_cast<unsigned long long>(windows), realSeconds);
   EXPECT_GT(wins, 0);
   EXPECT_GT(losses, 0);
   EXPECT_GT(escapes, 0);
@@ -192,12 +197,14 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
                                                 static_cast<long>(memory[0].heapAfter)));
       rssMax = std::max(rssMax, memory[g].residentKb);
     }
-    std::printf("soak: heap in use after the first game %zu bytes, later games within %ld bytes of it\n",
-                memory[0].heapAfter, heapDrift);
+    std::printf(
+        "soak: heap in use after the first game %zu bytes, later games within %ld bytes of it\n",
+        memory[0].heapAfter, heapDrift);
     EXPECT_LE(heapDrift, allowed) << "the heap grew from game to game";
-    std::printf("soak: resident %ld kB after the first game, at most %ld kB after later ones; heap "
-                "growth within a game beyond the tone record at most %ld bytes\n",
-                memory[0].residentKb, rssMax, heapGrowthMax);
+    std::printf(
+        "soak: resident %ld kB after the first game, at most %ld kB after later ones; heap "
+        "growth within a game beyond the tone record at most %ld bytes\n",
+        memory[0].residentKb, rssMax, heapGrowthMax);
     EXPECT_LE(rssMax - memory[0].residentKb, 1024) << "resident memory grew from game to game";
     EXPECT_LE(heapGrowthMax, 4096) << "heap grew within a game";
   }

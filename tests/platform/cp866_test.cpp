@@ -71,8 +71,7 @@ TEST(TerminalText, CrLfBecomesTheHostLineEnd) {
       {"a lone LF stays", {{"a\nb", "a\nb"}}, ""},
       {"LF CR", {{"\n\r", "\n"}, {"x", "\rx"}}, ""},
       {"an empty write keeps the held CR", {{"\r", ""}, {"", ""}, {"\n", "\n"}}, ""},
-      {"code page 866 around a split line end",
-       {{"\x8f\r", "П"}, {"\n\xa0", "\nа"}}, ""},
+      {"code page 866 around a split line end", {{"\x8f\r", "П"}, {"\n\xa0", "\nа"}}, ""},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);

@@ -44,7 +44,8 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
 }
 
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 std::uint16_t Le16(const Bytes& b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -159,8 +160,17 @@ struct Damage {
 TEST(DriverFile, DamagedAndForeignFilesAreRejected) {
   const std::vector<Damage> cases = {
       {"empty", [](Bytes& b) { b.clear(); }, false},
-      {"PNG picture", [](Bytes& b) { b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'}; }, false},
-      {"text file", [](Bytes& b) { const std::string t = "SVGA256 driver\r\n320 x 200 x 256\r\n"; b.assign(t.begin(), t.end()); }, false},
+      {"PNG picture",
+       [](Bytes& b) {
+         b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+       },
+       false},
+      {"text file",
+       [](Bytes& b) {
+         const std::string t = "SVGA256 driver\r\n320 x 200 x 256\r\n";
+         b.assign(t.begin(), t.end());
+       },
+       false},
       {"zeros of the right size", [](Bytes& b) { b.assign(kFileSize, 0); }, false},
       {"zeros of the right size, sealed", [](Bytes& b) { b.assign(kFileSize, 0); }, true},
       {"a byte after the CRC", [](Bytes& b) { b.push_back(0); }, false},
@@ -171,7 +181,8 @@ TEST(DriverFile, DamagedAndForeignFilesAreRejected) {
        },
        false},
       {"a byte between palette and CRC", [](Bytes& b) { b.insert(b.begin() + kCrcAt, 0); }, true},
-      {"palette one entry short", [](Bytes& b) { b.erase(b.begin() + kCrcAt - 3, b.begin() + kCrcAt); }, true},
+      {"palette one entry short",
+       [](Bytes& b) { b.erase(b.begin() + kCrcAt - 3, b.begin() + kCrcAt); }, true},
       {"signature changed", [](Bytes& b) { b[0] = 'X'; }, true},
       {"signature's CR made LF", [](Bytes& b) { b[6] = '\n'; }, true},
       {"version 0", [](Bytes& b) { Set16(b, kVersionAt, 0); }, true},
@@ -179,7 +190,12 @@ TEST(DriverFile, DamagedAndForeignFilesAreRejected) {
       {"driver name empty", [](Bytes& b) { b[kNameLengthAt] = 0; }, true},
       {"driver name longer than the file", [](Bytes& b) { b[kNameLengthAt] = 255; }, true},
       {"driver name in small letters", [](Bytes& b) { b[kNameAt] = 's'; }, true},
-      {"driver name of nine characters", [](Bytes& b) { b[kNameLengthAt] = 9; b.insert(b.begin() + kNameAt, {'X', 'Y'}); }, true},
+      {"driver name of nine characters",
+       [](Bytes& b) {
+         b[kNameLengthAt] = 9;
+         b.insert(b.begin() + kNameAt, {'X', 'Y'});
+       },
+       true},
       {"no modes", [](Bytes& b) { b[kModeCountAt] = 0; }, true},
       {"two modes, one present", [](Bytes& b) { b[kModeCountAt] = 2; }, true},
       {"255 modes", [](Bytes& b) { b[kModeCountAt] = 255; }, true},
@@ -218,10 +234,10 @@ TEST(DriverFile, RandomInputIsRejected) {
 
 TEST(DefaultPalette, FirstSixteenAreTheTextModeColours) {
   const Rgb expected[16] = {
-      {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-      {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-      {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-      {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+      {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+      {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+      {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+      {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
   };
   const Palette palette = DefaultPalette();
   for (int i = 0; i < 16; ++i) {
@@ -245,8 +261,8 @@ TEST(DefaultPalette, GreyRampWheelsAndBlackTail) {
     int index;
     Rgb colour;
   } corners[] = {
-      {32, {0, 0, 255}}, {36, {255, 0, 255}}, {40, {255, 0, 0}},
-      {44, {255, 255, 0}}, {48, {0, 255, 0}}, {52, {0, 255, 255}},
+      {32, {0, 0, 255}},   {36, {255, 0, 255}}, {40, {255, 0, 0}},
+      {44, {255, 255, 0}}, {48, {0, 255, 0}},   {52, {0, 255, 255}},
   };
   for (const auto& c : corners) EXPECT_EQ(p[c.index], c.colour) << "entry " << c.index;
   // Nine wheels of 24 different colours each, dimmer wheel by wheel within

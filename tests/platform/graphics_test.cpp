@@ -107,8 +107,8 @@ struct Expected {
   }
   if (wrong == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << wrong << " pixels differ, the first at (" << firstX << ", " << firstY << "): "
-         << int{got.At(firstX, firstY)} << " instead of "
+         << wrong << " pixels differ, the first at (" << firstX << ", " << firstY
+         << "): " << int{got.At(firstX, firstY)} << " instead of "
          << int{want.pixels[firstY * Screen::kWidth + firstX]};
 }
 
@@ -121,10 +121,22 @@ TEST_F(GraphicsTest, InitGraphOpensTheDisplayWithTheStandardColours) {
   EXPECT_EQ(machine_->face.Text(), "");
   // The colours of the PC's colour text modes, in their order.
   constexpr std::array<Rgb, 16> kStandard = {{
-      {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-      {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-      {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-      {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+      {0, 0, 0},
+      {0, 0, 170},
+      {0, 170, 0},
+      {0, 170, 170},
+      {170, 0, 0},
+      {170, 0, 170},
+      {170, 85, 0},
+      {170, 170, 170},
+      {85, 85, 85},
+      {85, 85, 255},
+      {85, 255, 85},
+      {85, 255, 255},
+      {255, 85, 85},
+      {255, 85, 255},
+      {255, 255, 85},
+      {255, 255, 255},
   }};
   for (std::size_t i = 0; i < kStandard.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "colour " << i);
@@ -180,7 +192,7 @@ TEST_F(GraphicsTest, PixelsOffTheScreenAreDropped) {
       {0, 0, true},
       {319, 199, true},
       {319, 0, true},
-      {-5, 10, false},  // would land at (315, 9) if the row were not checked
+      {-5, 10, false},   // would land at (315, 9) if the row were not checked
       {320, 10, false},  // and this at (0, 11)
       {10, 200, false},
       {10, -1, false},
@@ -383,10 +395,25 @@ TEST_F(GraphicsTest, AFrameIsShownOnlyWhenAPixelChanged) {
       {"black pixel on black", [] { PutPixel(5, 5, 0); }, false},
       {"red pixel", [] { PutPixel(5, 5, 4); }, true},
       {"the same red pixel", [] { PutPixel(5, 5, 4); }, false},
-      {"grey bar", [] { SetFillStyle(SolidFill, 7); Bar(0, 0, 319, 199); }, true},
+      {"grey bar",
+       [] {
+         SetFillStyle(SolidFill, 7);
+         Bar(0, 0, 319, 199);
+       },
+       true},
       {"grey bar again", [] { Bar(10, 10, 50, 50); }, false},
-      {"text in grey on grey", [] { SetColor(7); OutTextXY(0, 0, "88"); }, false},
-      {"text in black", [] { SetColor(0); OutTextXY(0, 0, "88"); }, true},
+      {"text in grey on grey",
+       [] {
+         SetColor(7);
+         OutTextXY(0, 0, "88");
+       },
+       false},
+      {"text in black",
+       [] {
+         SetColor(0);
+         OutTextXY(0, 0, "88");
+       },
+       true},
   }};
   std::vector<int> framesAfter;
   Run([&] {

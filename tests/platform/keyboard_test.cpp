@@ -65,9 +65,9 @@ TEST(CrtKeyboard, ExtendedKeyGivesZeroThenItsScanCode) {
   BiosKeyboard bios;
   CrtKeyboard crt(bios);
   EXPECT_FALSE(crt.KeyPressed());
-  bios.Store(KeyStroke{0, 71});    // Home
+  bios.Store(KeyStroke{0, 71});      // Home
   bios.Store(KeyStroke{'G', 0x22});  // 'G': one call, its scan code unused
-  bios.Store(KeyStroke{0, 81});    // PgDn
+  bios.Store(KeyStroke{0, 81});      // PgDn
 
   struct Step {
     std::uint8_t read;

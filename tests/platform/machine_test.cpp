@@ -319,7 +319,12 @@ TEST(RunError, TheIOCheckPassesWhenNothingFailed) {
 
 TEST(Halt, EndsWithItsCodeAndANormalEndGivesZero) {
   HeadlessMachine a, b;
-  EXPECT_EQ(RunOn(a, [] { Halt(7); Write("never"); }), 7);
+  EXPECT_EQ(RunOn(a,
+                  [] {
+                    Halt(7);
+                    Write("never");
+                  }),
+            7);
   EXPECT_EQ(a.face.Text(), "");
   EXPECT_EQ(RunOn(b, [] {}), 0);
   EXPECT_EQ(b.face.Text(), "");
@@ -336,8 +341,10 @@ TEST(TimeOfDay, RunsFromTheStartTimeWithMachineTime) {
       {"at power-on", {12, 0, 0, 0}, 0, {12, 0, 0, 0}},
       {"hundredths round down", {12, 0, 0, 0}, Milliseconds(19), {12, 0, 0, 1}},
       {"carries into minutes and hours", {9, 59, 58, 50}, Milliseconds(1500), {10, 0, 0, 0}},
-      {"an hour and a bit", {7, 30, 0, 0},
-       (3600 + 2 * 60 + 3) * kPicosecondsPerSecond + Milliseconds(450), {8, 32, 3, 45}},
+      {"an hour and a bit",
+       {7, 30, 0, 0},
+       (3600 + 2 * 60 + 3) * kPicosecondsPerSecond + Milliseconds(450),
+       {8, 32, 3, 45}},
       {"wraps at midnight", {23, 59, 59, 50}, Milliseconds(500), {0, 0, 0, 0}},
       {"past midnight", {23, 59, 59, 99}, Milliseconds(1260), {0, 0, 1, 25}},
   }};

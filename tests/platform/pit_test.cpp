@@ -86,8 +86,8 @@ TEST(PitMode2, RunsAtTheTimerClockInMachineTime) {
 
 TEST(PitMode2, OutputDropsForOneClockAtTheEndOfEachPeriod) {
   Channel c(kMode2, 5);
-  const std::vector<bool> expected = {true, true, true, true, false,
-                                      true, true, true, true, false, true};
+  const std::vector<bool> expected = {true, true, true, true,  false, true,
+                                      true, true, true, false, true};
   for (std::size_t e = 0; e < expected.size(); ++e) {
     SCOPED_TRACE(testing::Message() << "edge " << e);
     EXPECT_EQ(c.pit.Output(c.Edge(static_cast<std::int64_t>(e))), expected[e]);
@@ -110,8 +110,8 @@ TEST(PitLatch, ASecondLatchBeforeTheReadIsIgnored) {
     const char* name;
     bool secondLatchAfterLowByte;
   };
-  constexpr std::array<Case, 2> kCases = {{{"before either byte", false},
-                                           {"between the bytes", true}}};
+  constexpr std::array<Case, 2> kCases = {
+      {{"before either byte", false}, {"between the bytes", true}}};
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
     Channel c(kMode2, 0);
@@ -163,7 +163,7 @@ TEST(PitMode3, SquareWavePeriodAndDuty) {
       {3, 3, 2},
       {4, 4, 2},
       {5, 5, 3},
-      {1193, 1193, 597},  // Sound(1000)
+      {1193, 1193, 597},   // Sound(1000)
       {2711, 2711, 1356},  // Sound(440)
       {5965, 5965, 2983},  // Sound(200)
       {0, 65536, 32768},
@@ -200,8 +200,7 @@ TEST(PitGate, LowHoldsTheCountAndARisingEdgeReloads) {
     std::uint16_t heldAt300;  // the count read after edge 300
   };
   constexpr std::array<Case, 2> kCases = {{
-      {kMode2, 1000, 700},
-      {kMode3, 1000, 400},  // falling by 2 in the first half
+      {kMode2, 1000, 700}, {kMode3, 1000, 400},  // falling by 2 in the first half
   }};
   for (const Case& k : kCases) {
     SCOPED_TRACE(testing::Message() << "mode " << ((k.controlWord >> 1) & 7));
@@ -235,9 +234,9 @@ TEST(PitGate, ACountWrittenWithTheGateLowWaitsForTheRisingEdge) {
 TEST(PitControl, AControlWordResetsTheChannel) {
   // Mid-way through a count, a latch and a byte order: all start afresh.
   Channel c(kMode2, 0);
-  c.pit.WriteControl(kLatch, c.Edge(10));  // a latch left unread
+  c.pit.WriteControl(kLatch, c.Edge(10));       // a latch left unread
   EXPECT_EQ(c.pit.ReadData(c.Edge(20)), 0xF6);  // its low byte only
-  c.pit.WriteData(0x34, c.Edge(30));  // a low byte without its high byte
+  c.pit.WriteData(0x34, c.Edge(30));            // a low byte without its high byte
 
   c.pit.WriteControl(kMode3, c.Edge(40));
   EXPECT_EQ(c.pit.Mode(), 3);
@@ -291,9 +290,9 @@ TEST(PitCalibration, TheStartUpsTurnsLatch625TicksAtTheDefaultSpeed) {
 }
 
 TEST(PitTime, EdgeTimesAndEdgeCountsAgree) {
-  for (const std::int64_t n : {std::int64_t{0}, std::int64_t{1}, std::int64_t{625},
-                               std::int64_t{1193182}, std::int64_t{1193183},
-                               std::int64_t{1} << 40}) {
+  for (const std::int64_t n :
+       {std::int64_t{0}, std::int64_t{1}, std::int64_t{625}, std::int64_t{1193182},
+        std::int64_t{1193183}, std::int64_t{1} << 40}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(PitEdgesBy(PitEdgeTime(n)), n);
     if (n > 0) {

@@ -92,7 +92,8 @@ TEST_F(FilesTest, EofAtTheEndAndBeforeA26ThatStaysUnread) {
   };
   const std::vector<Case> kCases = {
       {"empty", ""},
-      {"a 26 inside", std::string("ab\x1a" "cd")},
+      {"a 26 inside", std::string("ab\x1a"
+                                  "cd")},
       {"only a 26", "\x1a"},
       {"two 26s", std::string("x\x1a\x1ay")},
       {"a 26 first in the second block", std::string(4096, 'x') + "\x1ay"},

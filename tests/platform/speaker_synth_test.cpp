@@ -86,8 +86,8 @@ std::vector<double> SpectrumDb(const std::vector<float>& v, std::size_t from, st
   std::vector<std::complex<double>> a(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
-    const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) -
-                     0.01168 * std::cos(3 * x);
+    const double w =
+        0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
     a[i] = v[from + i] * w;
   }
   for (std::size_t i = 1, j = 0; i < n; ++i) {
@@ -131,7 +131,8 @@ TEST(BandLimitedStep, RisesMonotonicallyFromZeroToOneAroundItsEdge) {
   // no level is gained or lost however an edge falls between samples.
   for (double phase : {0.0, 0.1, 0.5, 0.77}) {
     double sum = 0.0;
-    for (int k = -2; k <= 2; ++k) sum += BandLimitedStep(k + phase) - BandLimitedStep(k + phase - 1);
+    for (int k = -2; k <= 2; ++k)
+      sum += BandLimitedStep(k + phase) - BandLimitedStep(k + phase - 1);
     EXPECT_NEAR(sum, 1.0, 1e-12) << phase;
   }
 }
@@ -309,8 +310,10 @@ TEST(SpscRing, HandsEveryItemOverInOrderBetweenTwoThreads) {
   constexpr std::uint32_t kItems = 200'000;
   std::thread producer([&] {
     for (std::uint32_t i = 0; i < kItems;) {
-      if (ring.Push(i)) ++i;
-      else std::this_thread::yield();
+      if (ring.Push(i))
+        ++i;
+      else
+        std::this_thread::yield();
     }
   });
   std::uint32_t expected = 0;
@@ -477,10 +480,14 @@ TEST(SpeakerStream, KeepsTheMappingThroughATuneAndMovesItOnlyInSilence) {
     SimulatedCard card(drift);
     const MachineTime t0 = Milliseconds(100), note = Milliseconds(300);
     const std::vector<SpeakerEvent> script = {
-        {On(DivisorOf(440)), t0},          {kOff, t0 + note},
-        {On(DivisorOf(600)), t0 + note},   {kOff, t0 + 2 * note},
-        {On(65536), t0 + 2 * note},        {kOff, t0 + 3 * note},
-        {On(DivisorOf(440)), Milliseconds(3000)}, {kOff, Milliseconds(3020)},
+        {On(DivisorOf(440)), t0},
+        {kOff, t0 + note},
+        {On(DivisorOf(600)), t0 + note},
+        {kOff, t0 + 2 * note},
+        {On(65536), t0 + 2 * note},
+        {kOff, t0 + 3 * note},
+        {On(DivisorOf(440)), Milliseconds(3000)},
+        {kOff, Milliseconds(3020)},
     };
     card.Run(script, 3'200'000'000);
     const auto spans = SoundSpans(card.out);
@@ -498,9 +505,10 @@ TEST(SpeakerStream, KeepsTheMappingThroughATuneAndMovesItOnlyInSilence) {
 TEST(SpeakerStream, GameStallLengthensOnlyTheToneItHitsAndTheNextIsOnTime) {
   // The change that ends the first tone reaches the stream 200 ms late.
   SimulatedCard card;
-  const std::vector<SpeakerEvent> script = {
-      {On(DivisorOf(440)), Milliseconds(100)}, {kOff, Milliseconds(120)},
-      {On(DivisorOf(440)), Milliseconds(600)}, {kOff, Milliseconds(620)}};
+  const std::vector<SpeakerEvent> script = {{On(DivisorOf(440)), Milliseconds(100)},
+                                            {kOff, Milliseconds(120)},
+                                            {On(DivisorOf(440)), Milliseconds(600)},
+                                            {kOff, Milliseconds(620)}};
   card.Run(script, 800'000'000, {0, 200'000'000, 0, 0});
   const auto spans = SoundSpans(card.out);
   ASSERT_EQ(spans.size(), 2u);

@@ -22,7 +22,7 @@ TEST(Letterbox, LargestCentredFourByThreeRectangle) {
       {321, 240, {0, 0, 320, 240}},        // one column spare: it goes left
       {1, 1, {0, 0, 1, 1}},                // tiny, never empty
       {3, 1, {1, 0, 1, 1}},
-      {0, 480, {}},                        // minimised
+      {0, 480, {}},  // minimised
       {640, -1, {}},
   };
   for (const Case& c : cases) {
@@ -56,14 +56,14 @@ TEST(Letterbox, PrescaleJustReachesTheTargetWithinTheTextureLimit) {
     Prescale factors;
   };
   const Case cases[] = {
-      {{0, 0, 960, 720}, 8192, 8192, {3, 4}},     // 960 x 800, shrunk to 960 x 720
+      {{0, 0, 960, 720}, 8192, 8192, {3, 4}},  // 960 x 800, shrunk to 960 x 720
       {{0, 0, 320, 240}, 8192, 8192, {1, 2}},
       {{240, 0, 1440, 1080}, 8192, 8192, {5, 6}},
       {{0, 0, 2880, 2160}, 4096, 2048, {9, 10}},  // 2880 x 2000 fits
       {{0, 0, 2880, 2160}, 2048, 2048, {6, 10}},  // capped at 2048 / 320
       {{0, 0, 100, 75}, 8192, 8192, {1, 1}},      // smaller than the screen
       {{0, 0, 0, 0}, 8192, 8192, {1, 1}},
-      {{0, 0, 960, 720}, 100, 100, {1, 1}},       // a texture limit below the screen
+      {{0, 0, 960, 720}, 100, 100, {1, 1}},  // a texture limit below the screen
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PrescaleFor(c.target, c.maxW, c.maxH), c.factors) << c.target.w << "x" << c.target.h;

@@ -58,8 +58,7 @@ TEST(SdlKeys, KeyPressesGiveTheirBiosKeystrokes) {
       // The keypad's 5 with NumLock off is a key that stores nothing.
       {"KP5", SDLK_KP_5, SDL_SCANCODE_KP_5, 0, false, KeyAction::Key, std::nullopt},
       // With NumLock on (or off with Shift) the digit comes as text.
-      {"KP7 NumLock", SDLK_KP_7, SDL_SCANCODE_KP_7, KMOD_NUM, false, KeyAction::None,
-       std::nullopt},
+      {"KP7 NumLock", SDLK_KP_7, SDL_SCANCODE_KP_7, KMOD_NUM, false, KeyAction::None, std::nullopt},
       {"KP3 Shift", SDLK_KP_3, SDL_SCANCODE_KP_3, KMOD_RSHIFT, false, KeyAction::None,
        std::nullopt},
       {"KP period NumLock", SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, KMOD_NUM, false,
@@ -73,8 +72,8 @@ TEST(SdlKeys, KeyPressesGiveTheirBiosKeystrokes) {
       {"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, false, KeyAction::None,
        std::nullopt},
       // The window's own keys.
-      {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, false,
-       KeyAction::ToggleFullscreen, std::nullopt},
+      {"Alt+Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, false, KeyAction::ToggleFullscreen,
+       std::nullopt},
       {"Alt+KP Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RALT, false,
        KeyAction::ToggleFullscreen, std::nullopt},
       {"Alt+Enter held", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true, KeyAction::None,
@@ -123,8 +122,16 @@ TEST(SdlKeys, TypedTextGivesItsCharacters) {
       // Nothing for characters the PC has not, or bytes that are no UTF-8.
       {"euro", "€", 0, {}},
       {"broken", "\xC3(a\xE2\x82", 0, {{'(', 0x0A}, {'a', 0x1E}}},
-      {"overlong", "\xC0\xAF" "b", 0, {{'b', 0x30}}},
-      {"surrogate", "\xED\xA0\x80" "c", 0, {{'c', 0x2E}}},
+      {"overlong",
+       "\xC0\xAF"
+       "b",
+       0,
+       {{'b', 0x30}}},
+      {"surrogate",
+       "\xED\xA0\x80"
+       "c",
+       0,
+       {{'c', 0x2E}}},
       {"empty", "", 0, {}},
   };
   for (const Case& c : cases) {

@@ -7,16 +7,16 @@
 #include "bitfile/bitfile.h"
 #include "game/game.h"
 #include "platform/graph.h"
+#include "platform/headless/screen_png.h"
 #include "platform/machine/driver_file.h"
 #include "platform/system.h"
-#include "platform/headless/screen_png.h"
 #include "timing/timing.h"
 
 namespace testing_support {
 
 const std::vector<MarkerPicture> kMarkerPictures = {
-    {"wolf01.bit", 1}, {"wolf02.bit", 2}, {"arm01.bit", 3},   {"arm02.bit", 4},
-    {"arm03.bit", 5},  {"arm04.bit", 6},  {"egg01.bit", 8},   {"egg02.bit", 9},
+    {"wolf01.bit", 1}, {"wolf02.bit", 2}, {"arm01.bit", 3},     {"arm02.bit", 4},
+    {"arm03.bit", 5},  {"arm04.bit", 6},  {"egg01.bit", 8},     {"egg02.bit", 9},
     {"egg03.bit", 10}, {"egg04.bit", 11}, {"breakegg.bit", 12}, {"chicken.bit", 13},
 };
 
@@ -26,7 +26,8 @@ GameFolder::GameFolder() {
           ("eggcatch-test-" + std::to_string(rd()) + std::to_string(rd()));
   std::filesystem::create_directories(path_);
   const std::vector<std::uint8_t> driver = pc::BuildDriverFile();
-  Write("SVGA256.BGI", std::string_view(reinterpret_cast<const char*>(driver.data()), driver.size()));
+  Write("SVGA256.BGI",
+        std::string_view(reinterpret_cast<const char*>(driver.data()), driver.size()));
   // A background of the field's colour 7 all over.
   std::string background;
   for (int y = 0; y < 200; ++y) {
@@ -98,8 +99,6 @@ void GameTest::TearDown() {
   if (pc::SaveScreenPng(Screen(), path)) std::cerr << "screen saved to " << path << "\n";
 }
 
-pc::MachineTime CalibrationTime() {
-  return 262144 * pc::kDefaultTurnPicoseconds;
-}
+pc::MachineTime CalibrationTime() { return 262144 * pc::kDefaultTurnPicoseconds; }
 
 }  // namespace testing_support

@@ -50,7 +50,8 @@ class Digest {
   }
   void Add(std::int64_t v) {
     std::uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+      bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i));
     Add(bytes, sizeof bytes);
   }
   std::uint64_t value() const { return value_; }
@@ -230,8 +231,8 @@ std::string Compare(const Outcome& recorded, const Outcome& got) {
     out << "ended at machine time " << got.end << " ps, recorded " << recorded.end << " ps\n";
   }
   if (got.textBytes != recorded.textBytes || got.textDigest != recorded.textDigest) {
-    out << "the text screen differs (" << got.textBytes << " bytes, recorded "
-        << recorded.textBytes << ")\n";
+    out << "the text screen differs (" << got.textBytes << " bytes, recorded " << recorded.textBytes
+        << ")\n";
   }
   auto sequence = [&](const char* what, const std::vector<Checkpoint>& want,
                       const std::vector<Checkpoint>& have) {
@@ -241,9 +242,9 @@ std::string Compare(const Outcome& recorded, const Outcome& got) {
     while (i < want.size() && i < have.size() && want[i] == have[i]) ++i;
     const std::size_t after = i == 0 ? 0 : want[i - 1].count;
     const pc::MachineTime since = i == 0 ? 0 : want[i - 1].at;
-    out << what << " differ after the first " << after << " (recorded up to machine time "
-        << since << " ps): recorded " << want.back().count << " " << what << ", got "
-        << have.back().count << "\n";
+    out << what << " differ after the first " << after << " (recorded up to machine time " << since
+        << " ps): recorded " << want.back().count << " " << what << ", got " << have.back().count
+        << "\n";
   };
   sequence("frames", recorded.frames, got.frames);
   sequence("tones", recorded.tones, got.tones);
@@ -252,8 +253,8 @@ std::string Compare(const Outcome& recorded, const Outcome& got) {
         << recorded.samples << ")\n";
   }
   if (got.streamSamples != recorded.streamSamples || got.streamDigest != recorded.streamDigest) {
-    out << "the sound through the stream differs (" << got.streamSamples
-        << " samples, recorded " << recorded.streamSamples << ")\n";
+    out << "the sound through the stream differs (" << got.streamSamples << " samples, recorded "
+        << recorded.streamSamples << ")\n";
   }
   return out.str();
 }
@@ -365,8 +366,8 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
       if (!(words >> at >> character >> scan) || character > 255 || scan > 255) {
         return fail("a key is: machine time, character, scan code");
       }
-      game.keys.push_back(
-          {at, pc::KeyStroke{static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)}});
+      game.keys.push_back({at, pc::KeyStroke{static_cast<std::uint8_t>(character),
+                                             static_cast<std::uint8_t>(scan)}});
     } else if (word == "break") {
       if (!(words >> game.breakAt)) return fail("a break is at a machine time");
     } else if (word == "exit") {

@@ -36,8 +36,8 @@ struct RecordedKey {
 // every kCheckpointEvery-th item and after the last, so that a difference
 // can be found to a short stretch of the game.
 struct Checkpoint {
-  std::size_t count = 0;    // items digested
-  pc::MachineTime at = 0;   // machine time of the last of them
+  std::size_t count = 0;   // items digested
+  pc::MachineTime at = 0;  // machine time of the last of them
   std::uint64_t digest = 0;
   friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
 };

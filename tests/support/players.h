@@ -32,8 +32,15 @@ inline pc::HostKeyEvent PoseKey(std::uint8_t wolfPos, Route route) {
   switch (route) {
     case Route::Named: e.key = kNamed[wolfPos]; break;
     case Route::Keypad: e.key = kKeypad[wolfPos]; break;
-    case Route::ShiftedKeypad: e.key = kKeypad[wolfPos]; e.numLock = true; e.shift = true; break;
-    default: e.key = HostKey::Character; e.character = kLetter[wolfPos]; break;
+    case Route::ShiftedKeypad:
+      e.key = kKeypad[wolfPos];
+      e.numLock = true;
+      e.shift = true;
+      break;
+    default:
+      e.key = HostKey::Character;
+      e.character = kLetter[wolfPos];
+      break;
   }
   return e;
 }
@@ -59,8 +66,14 @@ inline pc::HostKeyEvent StrayKey(std::mt19937_64& rng) {
       break;
     case 6: e.key = static_cast<HostKey>(static_cast<int>(HostKey::Enter) + rng() % 3); break;
     case 7: e.character = static_cast<char32_t>(0x0410 + rng() % 64); break;
-    case 8: e.character = static_cast<char32_t>('a' + rng() % 26); e.ctrl = true; break;
-    default: e.character = static_cast<char32_t>('a' + rng() % 26); e.alt = true; break;
+    case 8:
+      e.character = static_cast<char32_t>('a' + rng() % 26);
+      e.ctrl = true;
+      break;
+    default:
+      e.character = static_cast<char32_t>('a' + rng() % 26);
+      e.alt = true;
+      break;
   }
   return e;
 }
@@ -152,8 +165,8 @@ class Player {
 
  private:
   pc::MachineTime Gap() {
-    return static_cast<pc::MachineTime>(
-        std::exponential_distribution<double>(1.0)(rng_) * static_cast<double>(style_.strayEvery));
+    return static_cast<pc::MachineTime>(std::exponential_distribution<double>(1.0)(rng_) *
+                                        static_cast<double>(style_.strayEvery));
   }
 
   Keys keys_;

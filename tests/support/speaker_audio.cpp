@@ -22,8 +22,7 @@ std::vector<float> RenderSpeaker(std::span<const SpeakerEvent> events, int sampl
     // Render up to the last sample the change leaves alone, so that the
     // pending changes never pile up.
     const double reach = std::floor(at - kEdgeHalfWidth) + 1.0;
-    const std::size_t upTo =
-        reach <= 0.0 ? 0 : std::min(count, static_cast<std::size_t>(reach));
+    const std::size_t upTo = reach <= 0.0 ? 0 : std::min(count, static_cast<std::size_t>(reach));
     if (upTo > done) {
       synth.Render(out.data() + done, upTo - done);
       done = upTo;

@@ -84,8 +84,8 @@ TEST(WebKeys, GiveTheKeystrokesOfThePcKeyboard) {
       // Typed characters: ASCII with its scan code, Cyrillic in code page
       // 866, Ctrl and Alt combinations as the BIOS gives them.
       {" ", "Space", kNone, S(' ', 0x39)},
-      {"\xD0\xAF", "KeyZ", kShift, S(0x9F, 0)},    // Я
-      {"\xD1\x8F", "KeyZ", kNone, S(0xEF, 0)},     // я
+      {"\xD0\xAF", "KeyZ", kShift, S(0x9F, 0)},      // Я
+      {"\xD1\x8F", "KeyZ", kNone, S(0xEF, 0)},       // я
       {"\xD1\x91", "Backquote", kNone, S(0xF1, 0)},  // ё
       {"c", "KeyC", kCtrl, S(3, 0x2E)},
       {"x", "KeyX", kAlt, S(0, 0x2D)},
@@ -120,8 +120,7 @@ TEST(WebKeys, CtrlPauseIsCtrlBreak) {
       {"Pause", "Pause", kCtrl | kShift, std::nullopt},
   };
   for (const KeyRow& row : rows) {
-    EXPECT_EQ(TranslateDomKey(Event(row.key, row.code, row.mods)).kind,
-              WebKeyAction::Kind::Break)
+    EXPECT_EQ(TranslateDomKey(Event(row.key, row.code, row.mods)).kind, WebKeyAction::Kind::Break)
         << row.key << " " << row.code << " " << row.mods;
   }
 }
@@ -136,13 +135,13 @@ TEST(WebKeys, SingleCodePointOfUtf8) {
       {"\xD0\xAF", U'Я'},
       {"\xE2\x84\x96", U'№'},
       {"\xF0\x9F\x98\x80", 0x1F600},
-      {"ab", 0},              // two characters: a key's name
+      {"ab", 0},  // two characters: a key's name
       {"Home", 0},
-      {"\xD0", 0},            // cut short
-      {"\xD0\xAF!", 0},       // one character and more
-      {"\xC0\x80", 0},        // overlong NUL
-      {"\xED\xA0\x80", 0},    // a surrogate
-      {"\x80", 0},            // a lone continuation byte
+      {"\xD0", 0},              // cut short
+      {"\xD0\xAF!", 0},         // one character and more
+      {"\xC0\x80", 0},          // overlong NUL
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\x80", 0},              // a lone continuation byte
       {"\xF4\x90\x80\x80", 0},  // beyond U+10FFFF
   };
   for (const auto& row : rows) {

@@ -14,8 +14,8 @@ namespace {
 
 struct StepRow {
   const char* what;
-  double machineMs;  // machine time reached
-  double hostMs;     // host clock then
+  double machineMs;                 // machine time reached
+  double hostMs;                    // host clock then
   std::optional<double> yieldedAt;  // the face yielded before, at this host time
   std::optional<double> sleep;      // expected answer
   std::uint64_t rebases;            // expected count after the step

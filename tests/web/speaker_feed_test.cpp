@@ -96,8 +96,8 @@ TEST(SpeakerFeed, BlocksAddUpToTheWholeRun) {
     MachineTime paceUs;
     int handOverEvery;
     MachineTime lagUs;
-  } rhythms[] = {{1000, 1, 0}, {1000, 4, 0}, {137, 29, 0}, {5000, 1, 0}, {1000, 1, 3000},
-                 {200'000, 1, 150'000}};
+  } rhythms[] = {{1000, 1, 0}, {1000, 4, 0},    {137, 29, 0},
+                 {5000, 1, 0}, {1000, 1, 3000}, {200'000, 1, 150'000}};
   for (const Case& c : Cases()) {
     std::vector<SpeakerEvent> absolute = c.events;
     for (SpeakerEvent& e : absolute) e.time += origin;
@@ -110,8 +110,9 @@ TEST(SpeakerFeed, BlocksAddUpToTheWholeRun) {
       for (std::size_t i = 0; i < whole.size(); ++i) {
         if (std::fabs(whole[i] - run.samples[i]) > 1e-6f) ++differing;
       }
-      EXPECT_EQ(differing, 0u) << c.what << ", a pace every " << r.paceUs << " us, handed over every "
-                               << r.handOverEvery << ", " << r.lagUs << " us late";
+      EXPECT_EQ(differing, 0u) << c.what << ", a pace every " << r.paceUs
+                               << " us, handed over every " << r.handOverEvery << ", " << r.lagUs
+                               << " us late";
       // Rendered up to the last pace, less the few samples a change there
       // could still alter.
       const double lastPace = SamplePositionOf(end - origin - (end - origin) % Us(r.paceUs), kRate);
@@ -124,7 +125,7 @@ TEST(SpeakerFeed, BlocksAddUpToTheWholeRun) {
 TEST(SpeakerFeed, ToneEdgesLieAtTheirMachineTimes) {
   const MachineTime origin = Us(2'000'000);
   const std::vector<SpeakerEvent> beep = {{On(200), origin + Us(10'000)},
-                                         {kOff, origin + Us(40'500)}};
+                                          {kOff, origin + Us(40'500)}};
   const Handed run = Feed(beep, origin, origin + Us(60'000), 1000, 3);
   // 10 ms and 40.5 ms after the sound's start: samples 480 and 1944.
   EXPECT_NEAR(EdgePosition(run.samples, 480), 480.0, 1e-3);
@@ -153,13 +154,9 @@ TEST(SpeakerFeed, HandsOverSamplesAsTheyFallDue) {
     MachineTime clockUs;  // the page's clock, from the origin
     std::size_t due;      // pending samples before it
   } rows[] = {
-      {-5'000, 0},
-      {0, 0},
-      {1, 1},         // sample 0 lies at the origin
-      {20, 1},
-      {21, 2},        // sample 1 at 20.83 us
-      {10'000, 480},
-      {250'000, 0},   // all of them, once the clock is past them
+      {-5'000, 0},   {0, 0},       {1, 1},  // sample 0 lies at the origin
+      {20, 1},       {21, 2},               // sample 1 at 20.83 us
+      {10'000, 480}, {250'000, 0},          // all of them, once the clock is past them
   };
   for (const auto& row : rows) {
     const std::size_t want = row.clockUs >= 250'000 ? rendered : row.due;

@@ -74,8 +74,7 @@ Drawing ReadBitBytes(std::span<const std::uint8_t> bytes) {
 
 std::optional<Extent> PaintedExtent(const Drawing& drawing) {
   if (drawing.painted.empty()) return std::nullopt;
-  Extent e{drawing.painted[0].x, drawing.painted[0].y, drawing.painted[0].x,
-           drawing.painted[0].y};
+  Extent e{drawing.painted[0].x, drawing.painted[0].y, drawing.painted[0].x, drawing.painted[0].y};
   for (const Painted& p : drawing.painted) {
     if (p.x < e.x1) e.x1 = p.x;
     if (p.y < e.y1) e.y1 = p.y;

@@ -55,7 +55,8 @@ int ToPng(const std::string& in, const std::string& out, int width, int height) 
     width = drawing.width;
     height = drawing.height;
   }
-  if (width == 0 || height == 0) return Fail(in + ": the picture has no cells; give --width and --height");
+  if (width == 0 || height == 0)
+    return Fail(in + ": the picture has no cells; give --width and --height");
   bitpng::Painted outside;
   const auto picture = bitpng::Render(drawing, width, height, &outside);
   if (!picture) {

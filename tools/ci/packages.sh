@@ -20,5 +20,5 @@ ensure_packages() {
 # What building the program needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 # What the tests need besides.
-TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
+TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick desktop-file-utils man-db groff-base)

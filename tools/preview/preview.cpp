@@ -52,8 +52,10 @@ void Poses() {
   const struct {
     unsigned char key;
     const char* name;
-  } poses[] = {{71, "pose-1-upper-left"}, {79, "pose-2-lower-left"},
-               {81, "pose-3-lower-right"}, {73, "pose-4-upper-right"}};
+  } poses[] = {{71, "pose-1-upper-left"},
+               {79, "pose-2-lower-left"},
+               {81, "pose-3-lower-right"},
+               {73, "pose-4-upper-right"}};
   for (const auto& p : poses) {
     SetWolfPose(p.key);
     Save(p.name);

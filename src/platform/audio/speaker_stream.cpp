@@ -7,8 +7,8 @@
 
 namespace pc {
 void CallbackClock::Observe(std::int64_t position, std::int64_t hostNs) {
-  if (count_ > 0 && std::abs(static_cast<double>(hostNs) -
-                             HostTimeOf(static_cast<double>(position))) > kJumpNs) {
+  if (count_ > 0 &&
+      std::abs(static_cast<double>(hostNs) - HostTimeOf(static_cast<double>(position))) > kJumpNs) {
     count_ = 0;
   }
   positions_[next_] = position;
@@ -137,8 +137,8 @@ void SpeakerStream::Render(float* out, std::size_t count, std::int64_t hostNowNs
   }
   clock_.Observe(synth_.Position(), hostNowNs);
   // Hands the synthesizer the changes that reach into this block.
-  const double horizon = static_cast<double>(synth_.Position() + static_cast<std::int64_t>(count) +
-                                             kEdgeHalfWidth);
+  const double horizon =
+      static_cast<double>(synth_.Position() + static_cast<std::int64_t>(count) + kEdgeHalfWidth);
   for (;;) {
     if (!haveNext_) {
       const Change* c = queue_.Front();

@@ -64,12 +64,12 @@ class CallbackClock {
 };
 
 struct SpeakerStreamStats {
-  std::uint64_t toneStarts = 0;        // tone starts handed out so far
+  std::uint64_t toneStarts = 0;         // tone starts handed out so far
   std::int64_t lastStartLatencyNs = 0;  // of the last: host time of its
   std::int64_t maxStartLatencyNs = 0;   //   callback less its own
-  std::uint64_t anchors = 0;           // times the mapping was set
-  std::uint64_t lateChanges = 0;       // changes that came after their sample
-  std::uint64_t droppedChanges = 0;    // lost while the queue was full
+  std::uint64_t anchors = 0;            // times the mapping was set
+  std::uint64_t lateChanges = 0;        // changes that came after their sample
+  std::uint64_t droppedChanges = 0;     // lost while the queue was full
 };
 
 class SpeakerStream {

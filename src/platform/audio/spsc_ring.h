@@ -40,9 +40,7 @@ class SpscRing {
   }
 
   // Consumer: drops the oldest item; only after Front gave one.
-  void Pop() {
-    head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-  }
+  void Pop() { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
   static constexpr std::size_t capacity() { return Capacity; }
 

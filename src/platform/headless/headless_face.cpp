@@ -84,7 +84,8 @@ void HeadlessFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
 TimeOfDay HeadlessFace::TimeOfDayAt(MachineTime now) {
   const MachineTime start =
       ((static_cast<MachineTime>(config_.startTime.hour) * 60 + config_.startTime.minute) * 60 +
-       config_.startTime.second) * kPicosecondsPerSecond +
+       config_.startTime.second) *
+          kPicosecondsPerSecond +
       config_.startTime.hundredths * (kPicosecondsPerSecond / 100);
   const MachineTime day = 24 * 3600 * kPicosecondsPerSecond;
   const MachineTime t = (start + now) % day;

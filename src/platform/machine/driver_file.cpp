@@ -36,8 +36,7 @@
 namespace pc {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSignature = {'E', 'G', 'G', 'D',
-                                                    'R', 'V', 0x0D, 0x1A};
+constexpr std::array<std::uint8_t, 8> kSignature = {'E', 'G', 'G', 'D', 'R', 'V', 0x0D, 0x1A};
 constexpr std::uint16_t kVersion = 1;
 constexpr std::size_t kMaxDriverName = 8;
 constexpr std::size_t kMaxModes = 16;
@@ -121,12 +120,12 @@ std::array<Dac, 256> DefaultDac() {
         const std::uint8_t hi = level(4), lo = level(0);
         Dac d;
         switch (edge) {
-          case 0: d = {up, lo, hi}; break;    // blue to magenta: red rises
-          case 1: d = {hi, lo, down}; break;  // magenta to red: blue falls
-          case 2: d = {hi, up, lo}; break;    // red to yellow: green rises
-          case 3: d = {down, hi, lo}; break;  // yellow to green: red falls
-          case 4: d = {lo, hi, up}; break;    // green to cyan: blue rises
-          default: d = {lo, down, hi}; break; // cyan to blue: green falls
+          case 0: d = {up, lo, hi}; break;     // blue to magenta: red rises
+          case 1: d = {hi, lo, down}; break;   // magenta to red: blue falls
+          case 2: d = {hi, up, lo}; break;     // red to yellow: green rises
+          case 3: d = {down, hi, lo}; break;   // yellow to green: red falls
+          case 4: d = {lo, hi, up}; break;     // green to cyan: blue rises
+          default: d = {lo, down, hi}; break;  // cyan to blue: green falls
         }
         dac[index++] = d;
       }
@@ -273,8 +272,8 @@ std::optional<DriverInfo> ParseDriverFile(std::span<const std::uint8_t> bytes) {
     if (!in.U16(mode.width) || !in.U16(mode.height) || !in.U16(mode.colours)) {
       return std::nullopt;
     }
-    if (mode.width == 0 || mode.width > kMaxSide || mode.height == 0 ||
-        mode.height > kMaxSide || mode.colours < 2 || mode.colours > 256) {
+    if (mode.width == 0 || mode.width > kMaxSide || mode.height == 0 || mode.height > kMaxSide ||
+        mode.colours < 2 || mode.colours > 256) {
       return std::nullopt;
     }
     if (!in.Name(kMaxModeName, IsPrintable, mode.name)) return std::nullopt;

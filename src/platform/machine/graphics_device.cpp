@@ -52,8 +52,7 @@ std::int16_t GraphicsDevice::InstallUserDriver(std::string_view name) {
   return kFirstUserDriver;
 }
 
-void GraphicsDevice::InitGraph(std::int16_t& driver, std::int16_t& mode,
-                               std::string_view path) {
+void GraphicsDevice::InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view path) {
   active_ = false;
   if (userDriver_.empty() || driver != kFirstUserDriver) {
     result_ = grInvalidDriver;
@@ -85,8 +84,8 @@ void GraphicsDevice::InitGraph(std::int16_t& driver, std::int16_t& mode,
     return;
   }
   if (mode < 0 || static_cast<std::size_t>(mode) >= info->modes.size() ||
-      info->modes[mode].width != Screen::kWidth ||
-      info->modes[mode].height != Screen::kHeight || info->modes[mode].colours != 256) {
+      info->modes[mode].width != Screen::kWidth || info->modes[mode].height != Screen::kHeight ||
+      info->modes[mode].colours != 256) {
     result_ = grInvalidMode;
     driver = static_cast<std::int16_t>(result_);
     return;
@@ -114,8 +113,7 @@ void GraphicsDevice::RequireActive() {
   if (!active_) machine_.GraphicsNotInitialized();
 }
 
-void GraphicsDevice::SetTextStyle(std::int16_t font, std::int16_t direction,
-                                  std::uint16_t size) {
+void GraphicsDevice::SetTextStyle(std::int16_t font, std::int16_t direction, std::uint16_t size) {
   RequireActive();
   font_ = font;
   direction_ = direction;
@@ -187,8 +185,7 @@ void GraphicsDevice::OutTextXY(int x, int y, std::string_view text) {
         }
         for (int py = by; py < by + s; ++py) {
           for (int px = bx; px < bx + s; ++px) {
-            if (!inside &&
-                (px < 0 || py < 0 || px >= Screen::kWidth || py >= Screen::kHeight)) {
+            if (!inside && (px < 0 || py < 0 || px >= Screen::kWidth || py >= Screen::kHeight)) {
               continue;
             }
             Plot(px, py, colour_);

@@ -39,8 +39,8 @@ class GraphicsDevice {
   }
 
   // Error codes of the library, as GraphResult would give them.
-  static constexpr int grOk = 0, grNotDetected = -2, grFileNotFound = -3,
-                       grInvalidDriver = -4, grInvalidMode = -10;
+  static constexpr int grOk = 0, grNotDetected = -2, grFileNotFound = -3, grInvalidDriver = -4,
+                       grInvalidMode = -10;
 
  private:
   // Stops the program when graphics is not active.

@@ -5,44 +5,33 @@
 namespace pc {
 namespace {
 
-// Scan codes of the keys that type the printable ASCII characters.
+// The keys of the PC keyboard (US layout) that type the printable ASCII
+// characters: scan code, the character typed, and with Shift.
+struct CharacterKey {
+  std::uint8_t scan;
+  char plain, shifted;
+};
+constexpr CharacterKey kCharacterKeys[] = {
+    {0x02, '1', '!'}, {0x03, '2', '@'},  {0x04, '3', '#'}, {0x05, '4', '$'}, {0x06, '5', '%'},
+    {0x07, '6', '^'}, {0x08, '7', '&'},  {0x09, '8', '*'}, {0x0A, '9', '('}, {0x0B, '0', ')'},
+    {0x0C, '-', '_'}, {0x0D, '=', '+'},  {0x10, 'q', 'Q'}, {0x11, 'w', 'W'}, {0x12, 'e', 'E'},
+    {0x13, 'r', 'R'}, {0x14, 't', 'T'},  {0x15, 'y', 'Y'}, {0x16, 'u', 'U'}, {0x17, 'i', 'I'},
+    {0x18, 'o', 'O'}, {0x19, 'p', 'P'},  {0x1A, '[', '{'}, {0x1B, ']', '}'}, {0x1E, 'a', 'A'},
+    {0x1F, 's', 'S'}, {0x20, 'd', 'D'},  {0x21, 'f', 'F'}, {0x22, 'g', 'G'}, {0x23, 'h', 'H'},
+    {0x24, 'j', 'J'}, {0x25, 'k', 'K'},  {0x26, 'l', 'L'}, {0x27, ';', ':'}, {0x28, '\'', '"'},
+    {0x29, '`', '~'}, {0x2B, '\\', '|'}, {0x2C, 'z', 'Z'}, {0x2D, 'x', 'X'}, {0x2E, 'c', 'C'},
+    {0x2F, 'v', 'V'}, {0x30, 'b', 'B'},  {0x31, 'n', 'N'}, {0x32, 'm', 'M'}, {0x33, ',', '<'},
+    {0x34, '.', '>'}, {0x35, '/', '?'},  {0x39, ' ', ' '},
+};
+
+// The scan code of the key that types `c`, 0 if no key does.
 std::uint8_t ScanOfCharacter(char32_t c) {
-  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-  switch (c) {
-    case '1': case '!': return 0x02;
-    case '2': case '@': return 0x03;
-    case '3': case '#': return 0x04;
-    case '4': case '$': return 0x05;
-    case '5': case '%': return 0x06;
-    case '6': case '^': return 0x07;
-    case '7': case '&': return 0x08;
-    case '8': case '*': return 0x09;
-    case '9': case '(': return 0x0A;
-    case '0': case ')': return 0x0B;
-    case '-': case '_': return 0x0C;
-    case '=': case '+': return 0x0D;
-    case 'q': return 0x10; case 'w': return 0x11; case 'e': return 0x12;
-    case 'r': return 0x13; case 't': return 0x14; case 'y': return 0x15;
-    case 'u': return 0x16; case 'i': return 0x17; case 'o': return 0x18;
-    case 'p': return 0x19;
-    case '[': case '{': return 0x1A;
-    case ']': case '}': return 0x1B;
-    case 'a': return 0x1E; case 's': return 0x1F; case 'd': return 0x20;
-    case 'f': return 0x21; case 'g': return 0x22; case 'h': return 0x23;
-    case 'j': return 0x24; case 'k': return 0x25; case 'l': return 0x26;
-    case ';': case ':': return 0x27;
-    case '\'': case '"': return 0x28;
-    case '`': case '~': return 0x29;
-    case '\\': case '|': return 0x2B;
-    case 'z': return 0x2C; case 'x': return 0x2D; case 'c': return 0x2E;
-    case 'v': return 0x2F; case 'b': return 0x30; case 'n': return 0x31;
-    case 'm': return 0x32;
-    case ',': case '<': return 0x33;
-    case '.': case '>': return 0x34;
-    case '/': case '?': return 0x35;
-    case ' ': return 0x39;
-    default: return 0;
+  for (const CharacterKey& k : kCharacterKeys) {
+    if (c == static_cast<unsigned char>(k.plain) || c == static_cast<unsigned char>(k.shifted)) {
+      return k.scan;
+    }
   }
+  return 0;
 }
 
 constexpr KeyStroke Extended(std::uint8_t scan) { return KeyStroke{0, scan}; }
@@ -72,8 +61,8 @@ std::optional<std::uint8_t> UnicodeToCp866(char32_t c) {
 std::optional<KeyStroke> MapHostKey(const HostKeyEvent& e) {
   // Shift turns the keypad's NumLock round, as on the PC.
   const bool digits = e.numLock != e.shift;
-  auto keypad = [&](char digit, std::uint8_t scan, std::optional<KeyStroke> asKey)
-      -> std::optional<KeyStroke> {
+  auto keypad = [&](char digit, std::uint8_t scan,
+                    std::optional<KeyStroke> asKey) -> std::optional<KeyStroke> {
     if (digits) return KeyStroke{static_cast<std::uint8_t>(digit), scan};
     return asKey;
   };
@@ -115,9 +104,16 @@ std::optional<KeyStroke> MapHostKey(const HostKeyEvent& e) {
     case HostKey::PageDown: return Extended(81);
     case HostKey::Insert: return Extended(82);
     case HostKey::Delete: return Extended(83);
-    case HostKey::F1: case HostKey::F2: case HostKey::F3: case HostKey::F4:
-    case HostKey::F5: case HostKey::F6: case HostKey::F7: case HostKey::F8:
-    case HostKey::F9: case HostKey::F10:
+    case HostKey::F1:
+    case HostKey::F2:
+    case HostKey::F3:
+    case HostKey::F4:
+    case HostKey::F5:
+    case HostKey::F6:
+    case HostKey::F7:
+    case HostKey::F8:
+    case HostKey::F9:
+    case HostKey::F10:
       return Extended(static_cast<std::uint8_t>(
           59 + (static_cast<int>(e.key) - static_cast<int>(HostKey::F1))));
     case HostKey::Keypad7: return keypad('7', 71, Extended(71));

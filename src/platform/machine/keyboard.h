@@ -43,7 +43,10 @@ class CrtKeyboard {
   bool KeyPressed() const { return hasPendingScan_ || !bios_.Empty(); }
   // Only called when KeyPressed() is true.
   std::uint8_t ReadKey();
-  void Reset() { hasPendingScan_ = false; pendingScan_ = 0; }
+  void Reset() {
+    hasPendingScan_ = false;
+    pendingScan_ = 0;
+  }
 
  private:
   BiosKeyboard& bios_;

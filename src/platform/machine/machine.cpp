@@ -48,24 +48,20 @@ void Machine::Break() { breakPending_ = true; }
 
 std::uint8_t Machine::In(std::uint16_t port) {
   switch (port) {
-    case 0x42:
-      return timer_.ReadData(now_);
+    case 0x42: return timer_.ReadData(now_);
     case 0x61: {
       std::uint8_t v = port61_ & 0x0F;
       if ((now_ / kRefreshPeriod) & 1) v |= 0x10;
       if (timer_.Output(now_)) v |= 0x20;
       return v;
     }
-    default:
-      return 0xFF;
+    default: return 0xFF;
   }
 }
 
 void Machine::Out(std::uint16_t port, std::uint8_t value) {
   switch (port) {
-    case 0x42:
-      timer_.WriteData(value, now_);
-      break;
+    case 0x42: timer_.WriteData(value, now_); break;
     case 0x43:
       // Only channel 2 is the program's; words for channels 0 and 1 and the
       // read-back command are not modelled and change nothing.
@@ -75,8 +71,7 @@ void Machine::Out(std::uint16_t port, std::uint8_t value) {
       port61_ = value;
       timer_.SetGate((value & 1) != 0, now_);
       break;
-    default:
-      return;
+    default: return;
   }
   UpdateSpeaker();
 }

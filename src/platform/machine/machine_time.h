@@ -29,21 +29,17 @@ inline constexpr MachineTime kDefaultTurnPicoseconds = 2000;
 
 // Whole input clock edges of the timer from power-on up to time t.
 constexpr std::int64_t PitEdgesBy(MachineTime t) {
-  return static_cast<std::int64_t>(static_cast<__int128>(t) * kPitClockHz /
-                                   kPicosecondsPerSecond);
+  return static_cast<std::int64_t>(static_cast<__int128>(t) * kPitClockHz / kPicosecondsPerSecond);
 }
 
 // Machine time of the n-th input clock edge of the timer (rounded up, so that
 // PitEdgesBy(PitEdgeTime(n)) == n).
 constexpr MachineTime PitEdgeTime(std::int64_t n) {
   return static_cast<MachineTime>(
-      (static_cast<__int128>(n) * kPicosecondsPerSecond + kPitClockHz - 1) /
-      kPitClockHz);
+      (static_cast<__int128>(n) * kPicosecondsPerSecond + kPitClockHz - 1) / kPitClockHz);
 }
 
-constexpr MachineTime Milliseconds(std::int64_t ms) {
-  return ms * kPicosecondsPerMillisecond;
-}
+constexpr MachineTime Milliseconds(std::int64_t ms) { return ms * kPicosecondsPerMillisecond; }
 
 constexpr double ToMilliseconds(MachineTime t) {
   return static_cast<double>(t) / static_cast<double>(kPicosecondsPerMillisecond);

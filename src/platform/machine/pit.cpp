@@ -30,12 +30,8 @@ void PitChannel::WriteControl(std::uint8_t controlWord, MachineTime t) {
 void PitChannel::WriteData(std::uint8_t value, MachineTime t) {
   std::uint32_t count = 0;
   switch (access_) {
-    case Access::LowByte:
-      count = value;
-      break;
-    case Access::HighByte:
-      count = static_cast<std::uint32_t>(value) << 8;
-      break;
+    case Access::LowByte: count = value; break;
+    case Access::HighByte: count = static_cast<std::uint32_t>(value) << 8; break;
     case Access::LowThenHigh:
       if (!writeHighNext_) {
         pendingLow_ = value;
@@ -132,20 +128,16 @@ bool PitChannel::Output(MachineTime t) const {
       if (!loaded_) return false;
       if (!running_) return heldCount_ == 0;
       return Elapsed(t) >= reload_;
-    default:
-      return true;
+    default: return true;
   }
 }
 
 std::uint8_t PitChannel::ReadData(MachineTime t) {
   auto byteOf = [this](std::uint16_t value, bool& highNext) -> std::uint8_t {
     switch (access_) {
-      case Access::LowByte:
-        return static_cast<std::uint8_t>(value);
-      case Access::HighByte:
-        return static_cast<std::uint8_t>(value >> 8);
-      case Access::LowThenHigh:
-        break;
+      case Access::LowByte: return static_cast<std::uint8_t>(value);
+      case Access::HighByte: return static_cast<std::uint8_t>(value >> 8);
+      case Access::LowThenHigh: break;
     }
     const bool high = highNext;
     highNext = !highNext;

@@ -1,10 +1,9 @@
 // The host's files through POSIX calls, with host errors mapped to the DOS
 // error codes that the run-time reports.
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
+#include <cerrno>
 
 #include "platform/machine/host_files.h"
 
@@ -12,17 +11,13 @@ namespace pc {
 
 int DosErrorOfErrno(int error) {
   switch (error) {
-    case ENOENT:
-      return 2;  // file not found
+    case ENOENT: return 2;  // file not found
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return 3;  // path not found
+    case ELOOP: return 3;  // path not found
     case EMFILE:
-    case ENFILE:
-      return 4;  // too many open files
-    default:
-      return 5;  // access denied
+    case ENFILE: return 4;  // too many open files
+    default: return 5;      // access denied
   }
 }
 

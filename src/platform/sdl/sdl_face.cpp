@@ -229,58 +229,39 @@ void SdlFace::HandleEvent(const SDL_Event& e) {
         if (fresh) Present();
         break;
       }
-      case kDisplay:
-        ServeRequest();
-        break;
+      case kDisplay: ServeRequest(); break;
       case kInterrupt:
         if (window_) SDL_HideWindow(window_);
         break;
-      default:
-        break;
+      default: break;
     }
     return;
   }
   switch (e.type) {
-    case SDL_QUIT:
-      Interrupt();
-      break;
+    case SDL_QUIT: Interrupt(); break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          Interrupt();
-          break;
+        case SDL_WINDOWEVENT_CLOSE: Interrupt(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED:
-          Present();
-          break;
-        default:
-          break;
+        case SDL_WINDOWEVENT_RESTORED: Present(); break;
+        default: break;
       }
       break;
     case SDL_RENDER_DEVICE_RESET:
       CreateTextures();
       Present();
       break;
-    case SDL_RENDER_TARGETS_RESET:
-      Present();
-      break;
+    case SDL_RENDER_TARGETS_RESET: Present(); break;
     case SDL_KEYDOWN: {
       TraceKey(e.key.keysym.scancode);
       const KeyDown k = ClassifyKeyDown(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod,
                                         e.key.repeat != 0);
       switch (k.action) {
-        case KeyAction::Key:
-          QueueKey(k.event);
-          break;
-        case KeyAction::Break:
-          breakWaiting_.store(true, std::memory_order_release);
-          break;
-        case KeyAction::ToggleFullscreen:
-          ToggleFullscreen();
-          break;
-        case KeyAction::None:
-          break;
+        case KeyAction::Key: QueueKey(k.event); break;
+        case KeyAction::Break: breakWaiting_.store(true, std::memory_order_release); break;
+        case KeyAction::ToggleFullscreen: ToggleFullscreen(); break;
+        case KeyAction::None: break;
       }
       break;
     }
@@ -289,8 +270,7 @@ void SdlFace::HandleEvent(const SDL_Event& e) {
         QueueKey(k);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -323,9 +303,9 @@ bool SdlFace::CreateWindow() {
     // no display, unless the player asked for one of them by name.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    const bool invisible = driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
-                                      SDL_strcasecmp(driver, "dummy") == 0 ||
-                                      SDL_strcasecmp(driver, "evdev") == 0);
+    const bool invisible =
+        driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
+                   SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0);
     if (invisible && !(asked && SDL_strcasestr(asked, driver))) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
@@ -417,8 +397,8 @@ void SdlFace::Present() {
     const int w = Screen::kWidth * p.x, h = Screen::kHeight * p.y;
     if (!prescaled_ || w != prescaledW_ || h != prescaledH_) {
       if (prescaled_) SDL_DestroyTexture(prescaled_);
-      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_TARGET, w, h);
+      prescaled_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
       prescaledW_ = w;
       prescaledH_ = h;
       if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);

@@ -39,7 +39,8 @@ class Pacer {
   // host time `hostMs`.
   double DeadlineOf(MachineTime t) const { return baseMs_ + ToMilliseconds(t); }
   MachineTime MachineTimeAt(double hostMs) const {
-    return static_cast<MachineTime>((hostMs - baseMs_) * static_cast<double>(kPicosecondsPerMillisecond));
+    return static_cast<MachineTime>((hostMs - baseMs_) *
+                                    static_cast<double>(kPicosecondsPerMillisecond));
   }
   bool started() const { return started_; }
   // How often the clock was taken anew after a stall.

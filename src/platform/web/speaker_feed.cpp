@@ -74,7 +74,8 @@ std::size_t SpeakerFeed::DueBefore(MachineTime t) const {
 }
 
 void SpeakerFeed::TakePending(std::size_t count) {
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending_.size())));
+  pending_.erase(pending_.begin(),
+                 pending_.begin() + static_cast<std::ptrdiff_t>(std::min(count, pending_.size())));
 }
 
 }  // namespace pc::web
