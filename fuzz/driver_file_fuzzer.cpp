@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> bytes(data + 1, data + size);
   if ((data[0] & 1) && bytes.size() >= 4) {
     const std::uint32_t crc = pc::Crc32(std::span(bytes).first(bytes.size() - 4));
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < 4; ++i)
       bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   }
 

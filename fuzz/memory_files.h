@@ -25,18 +25,15 @@ class MemoryFiles final : public pc::HostFiles {
     return static_cast<int>(open_.size() - 1);
   }
   long Read(int handle, std::uint8_t* buffer, std::size_t size) override {
-    if (handle < 0 || static_cast<std::size_t>(handle) >= open_.size() || !open_[handle].bytes) {
-      return -6;  // invalid handle: the run-time never asks for one
-    }
-    OpenFile& f = open_[handle];
-    const std::size_t n = std::min(size, f.bytes->size() - f.pos);
-    if (n) std::memcpy(buffer, f.bytes->data() + f.pos, n);
-    f.pos += n;
+    OpenFile* f = Find(handle);
+    if (!f || !f->bytes) return -6;  // invalid handle: the run-time never asks for one
+    const std::size_t n = std::min(size, f->bytes->size() - f->pos);
+    if (n) std::memcpy(buffer, f->bytes->data() + f->pos, n);
+    f->pos += n;
     return static_cast<long>(n);
   }
   void Close(int handle) override {
-    if (handle >= 0 && static_cast<std::size_t>(handle) < open_.size())
-      open_[handle].bytes = nullptr;
+    if (OpenFile* f = Find(handle)) f->bytes = nullptr;
   }
   // Files that are open now; each opening must be closed by the run-time.
   int OpenCount() const {
@@ -50,6 +47,11 @@ class MemoryFiles final : public pc::HostFiles {
     const std::vector<std::uint8_t>* bytes;
     std::size_t pos;
   };
+  // The opening `handle` names, or nullptr.
+  OpenFile* Find(int handle) {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= open_.size()) return nullptr;
+    return &open_[static_cast<std::size_t>(handle)];
+  }
   std::map<std::string, std::vector<std::uint8_t>> files_;
   std::vector<OpenFile> open_;
 };

@@ -9,7 +9,8 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs="$(nproc)"
 
 echo "== build and test"
-cmake -S "$root" -B "$root/build" -G Ninja -DEGGCATCH_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DEGGCATCH_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DEGGCATCH_WERROR=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
 

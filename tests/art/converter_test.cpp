@@ -247,10 +247,10 @@ TEST(BitWriter, RenderRefusesCellsOutsideTheSize) {
 
 TEST(Colours, EveryStandardColourMapsToItsIndexAndNothingElseDoes) {
   const auto& colours = bitpng::StandardColours();
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < colours.size(); ++i) {
     const auto index = bitpng::ColourIndex(colours[i]);
     ASSERT_TRUE(index) << i;
-    EXPECT_EQ(*index, i);
+    EXPECT_EQ(*index, static_cast<int>(i));
     // The DAC levels 0, 21, 42, 63 scaled by 255 / 63, rounded.
     for (std::uint8_t level : {colours[i].r, colours[i].g, colours[i].b}) {
       bool found = false;
@@ -306,7 +306,7 @@ TEST(Converter, AcceptsRgbAndRgbaPngsOfTheStandardColours) {
   // transparent (with an arbitrary colour behind the zero alpha).
   std::vector<std::uint8_t> rgba, rgb;
   for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 16; ++x) {
+    for (std::size_t x = 0; x < colours.size(); ++x) {
       const bool clear = y == 1 && x % 2 == 1;
       rgba.insert(rgba.end(), {colours[x].r, colours[x].g, colours[x].b,
                                static_cast<std::uint8_t>(clear ? 0 : 255)});
@@ -357,7 +357,7 @@ TEST(Converter, RefusesOffPaletteColoursNamingTheFirstPixel) {
       rgba[i + 3] = 255;
     }
     for (auto [x, y] : {std::pair{c.bad_x, c.bad_y}, std::pair{c.second_bad_x, c.second_bad_y}}) {
-      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      std::uint8_t* p = &rgba[static_cast<std::size_t>((y * w + x) * 4)];
       p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
     }
     WriteRawPng(dir.File("bad.png"), w, h, rgba, true);

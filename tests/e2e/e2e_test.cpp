@@ -161,7 +161,7 @@ struct Image {
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgb;
   const std::uint8_t* At(int x, int y) const {
-    return &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+    return &rgb[static_cast<std::size_t>((y * w + x) * 3)];
   }
 };
 
@@ -192,7 +192,7 @@ std::optional<Image> Screenshot(const std::string& window, const fs::path& scrat
   const int max = number();
   in.get();
   if (img.w <= 0 || img.h <= 0 || max != 255) return std::nullopt;
-  img.rgb.resize(static_cast<std::size_t>(img.w) * img.h * 3);
+  img.rgb.resize(static_cast<std::size_t>(img.w * img.h * 3));
   in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
   if (!in) return std::nullopt;
   return img;
@@ -597,7 +597,8 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
   std::printf(
       "ran %.3f s, recorded %.3f s: %zu tones, %zu clicks (%d with the silence exactly 20 ms), "
       "%d steps\n",
-      ran, samples.size() / 48000.0, tones.size(), clicks.size(), exactGaps, steps);
+      ran, static_cast<double>(samples.size()) / 48000.0, tones.size(), clicks.size(), exactGaps,
+      steps);
 }
 
 TEST_F(EndToEnd, TheGameStays4To3AndCentredWhenTheWindowIsResized) {

@@ -85,10 +85,8 @@ TEST_F(BitFileTest, EachByteDrawsOrMovesAsTheFormatSays) {
     NewMachine();
     ASSERT_EQ(Draw(100, 50, "pic.bit"), 0);
     pc::Screen expected = Screen();
-    for (int i = 0; i < pc::Screen::kWidth * pc::Screen::kHeight; ++i) expected.pixels[i] = 7;
-    for (const Cell& cell : c.painted) {
-      expected.pixels[(50 + cell.dy) * pc::Screen::kWidth + 100 + cell.dx] = cell.colour;
-    }
+    expected.pixels.fill(7);
+    for (const Cell& cell : c.painted) expected.At(100 + cell.dx, 50 + cell.dy) = cell.colour;
     EXPECT_TRUE(Screen().pixels == expected.pixels);
   }
 }
@@ -116,9 +114,7 @@ TEST_F(BitFileTest, NoClippingOfItsOwnAndSixteenBitCounters) {
     ASSERT_EQ(Draw(c.x, c.y, "pic.bit"), 0);
     pc::Screen expected = Screen();
     expected.pixels.fill(7);
-    for (const Cell& cell : c.painted) {
-      expected.pixels[cell.dy * pc::Screen::kWidth + cell.dx] = cell.colour;
-    }
+    for (const Cell& cell : c.painted) expected.At(cell.dx, cell.dy) = cell.colour;
     EXPECT_TRUE(Screen().pixels == expected.pixels);
   }
 }

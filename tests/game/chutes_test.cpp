@@ -216,7 +216,7 @@ TEST_F(ChutesTest, EachStepClearsItsBoxDrawsItsEggAndBeeps) {
                 screens.push_back(M().machine.Graphics().screen());
               }),
               0);
-    for (int step = 0; step < 5; ++step) {
+    for (std::size_t step = 0; step < 5; ++step) {
       SCOPED_TRACE(step);
       const Row& r = geometry[chute - 1][step];
       const pc::Screen& before = screens[step];
@@ -239,7 +239,7 @@ TEST_F(ChutesTest, EachStepClearsItsBoxDrawsItsEggAndBeeps) {
     // A beep of 400 Hz for 200 ms with each of the first four steps.
     const auto& tones = M().face.Tones();
     ASSERT_EQ(tones.size(), 5u);  // and the miss's tone
-    for (int step = 0; step < 4; ++step) {
+    for (std::size_t step = 0; step < 4; ++step) {
       EXPECT_EQ(tones[step].divisor, 1193181u / 400);
       EXPECT_EQ(tones[step].start, stepTimes[step]);
       EXPECT_EQ(tones[step].length, pc::Milliseconds(200));

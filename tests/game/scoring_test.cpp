@@ -108,8 +108,8 @@ TEST_F(ScoringTest, TheFanfareClearsTheHenBoxesRightToLeftAndForgivesTheMisses) 
                          {kHen, kHen, kHen}, {kHen, kHen, 7}, {kHen, 7, 7}, {7, 7, 7}}));
   const auto& tones = M().face.Tones();
   ASSERT_EQ(tones.size(), 3u + 6u);
-  for (int chirp = 0; chirp < 3; ++chirp) {
-    const pc::MachineTime at = start + chirp * pc::Milliseconds(400);
+  for (std::size_t chirp = 0; chirp < 3; ++chirp) {
+    const pc::MachineTime at = start + static_cast<int>(chirp) * pc::Milliseconds(400);
     EXPECT_EQ(tones[3 + 2 * chirp].divisor, 1193181u / 1000);
     EXPECT_EQ(tones[3 + 2 * chirp].start, at);
     EXPECT_EQ(tones[3 + 2 * chirp].length, pc::Milliseconds(100));

@@ -115,7 +115,8 @@ TEST(Waits, AtTheMachinesSpeedAWaitLastsExactlyWhatItAsks) {
   std::vector<pc::MachineTime> spent;
   RunOn(m, [&] {
     TimingStartUp();
-    for (const std::uint16_t ms : {1, 20, 100, 500, 700, 1000}) {
+    for (const std::uint16_t ms :
+         std::initializer_list<std::uint16_t>{1, 20, 100, 500, 700, 1000}) {
       const pc::MachineTime t0 = m.machine.Now();
       Pause(ms);
       spent.push_back(m.machine.Now() - t0);
@@ -152,7 +153,8 @@ TEST(Waits, TheInterruptFlagIsPutBackAsItWas) {
 }
 
 TEST(Beep, SoundsForItsLengthAndLeavesTheSpeakerOff) {
-  for (const std::uint16_t f : {100, 200, 350, 400, 500, 700, 800, 900, 925, 1000}) {
+  for (const std::uint16_t f :
+       std::initializer_list<std::uint16_t>{100, 200, 350, 400, 500, 700, 800, 900, 925, 1000}) {
     SCOPED_TRACE(f);
     pc::HeadlessMachine m;
     std::uint8_t port61 = 0xFF;

@@ -34,7 +34,7 @@ int CountFanfares(const std::vector<pc::ToneSegment>& tones) {
   int n = 0;
   for (std::size_t i = 0; i + 5 < tones.size(); ++i) {
     bool match = true;
-    for (int k = 0; k < 6; ++k) {
+    for (std::size_t k = 0; k < 6; ++k) {
       match = match && tones[i + k].divisor == 1193181u / (k % 2 ? 700 : 1000) &&
               tones[i + k].length == pc::Milliseconds(100);
     }

@@ -56,7 +56,7 @@ TEST_P(RecordedGame, ReplaysAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, RecordedGame, ::testing::ValuesIn(GameNames()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& game) { return game.param; });
 
 TEST(RecordedGames, AreAWinALossEscAndCtrlBreak) {
   // The win passes both milestones on its way.

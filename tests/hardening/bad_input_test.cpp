@@ -371,7 +371,7 @@ TEST_F(BadInputTest, ADriverFileOfNoUseOrNoDisplayStopsAtTheFirstDrawingWithTheB
 
 // --- Pictures far off the screen -------------------------------------------
 
-std::string Rows(int rows, int width, char colour) {
+std::string Rows(int rows, std::size_t width, char colour) {
   std::string s;
   for (int r = 0; r < rows; ++r) s += std::string(width, colour) + "X";
   return s;
@@ -618,7 +618,7 @@ TEST_F(BadInputTest, AHundredMegabytePictureIsDrawnInConstantMemory) {
       // The last lap that reaches screen row y wrote it.
       const std::size_t fullRows = kSize / kRowBytes;
       for (int y = 0; y < pc::Screen::kHeight; ++y) {
-        std::size_t r = y;
+        std::size_t r = static_cast<std::size_t>(y);
         if (std::string(name) == "huge.bit") {
           while (r + 65536 < fullRows) r += 65536;
         }
@@ -652,7 +652,7 @@ struct Window {
 Window FindFanfare(const std::vector<pc::ToneSegment>& tones) {
   for (std::size_t i = 0; i + 5 < tones.size(); ++i) {
     bool match = true;
-    for (int k = 0; k < 6; ++k) {
+    for (std::size_t k = 0; k < 6; ++k) {
       match = match && tones[i + k].divisor == 1193181u / (k % 2 ? 700 : 1000) &&
               tones[i + k].length == pc::Milliseconds(100);
     }

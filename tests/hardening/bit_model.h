@@ -29,7 +29,7 @@ inline void ModelDrawBitFile(pc::Screen& screen, std::int16_t x, std::int16_t y,
     if (c >= 'A' && c <= 'F') colour = c - 'A' + 10;
     if (colour >= 0 && column >= 0 && column < pc::Screen::kWidth && row >= 0 &&
         row < pc::Screen::kHeight) {
-      screen.pixels[row * pc::Screen::kWidth + column] = static_cast<std::uint8_t>(colour);
+      screen.At(column, row) = static_cast<std::uint8_t>(colour);
     }
     column = static_cast<std::int16_t>(column + 1);
     if (c == 'Z') return;

@@ -49,7 +49,7 @@ inline std::string CheckEpilogue(const std::string& utf8, Ending ending) {
     return "expected " + std::to_string(want) + " lines, got " + std::to_string(lines.size());
   }
   static constexpr std::size_t kMonogramWidths[8] = {7, 7, 7, 21, 21, 21, 20, 19};
-  for (int i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < 8; ++i) {
     if (lines[i].size() != kMonogramWidths[i]) return "monogram line " + std::to_string(i + 1);
     if (lines[i].find_first_not_of("/\\|- ") != std::string::npos) {
       return "monogram line " + std::to_string(i + 1) + " has a foreign character";

@@ -44,8 +44,9 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
 }
 
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
+  return v;
 }
 std::uint16_t Le16(const Bytes& b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -61,7 +62,7 @@ void Reseal(Bytes& b) {
   if (b.size() < 4) return;
   const std::size_t body = b.size() - 4;
   const std::uint32_t crc = Crc32(b.data(), body);
-  for (int i = 0; i < 4; ++i) b[body + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) b[body + i] = static_cast<std::uint8_t>(crc >> (8 * i));
 }
 
 std::optional<DriverInfo> Parse(const Bytes& b) { return ParseDriverFile(b); }
@@ -136,13 +137,14 @@ TEST(DriverFile, ReadsModesAndPaletteFromTheFile) {
 TEST(DriverFile, EveryTruncationIsRejected) {
   const Bytes file = BuildDriverFile();
   for (std::size_t n = 0; n < file.size(); ++n) {
-    EXPECT_FALSE(Parse(Bytes(file.begin(), file.begin() + n))) << "cut to " << n << " bytes";
+    EXPECT_FALSE(Parse(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n))))
+        << "cut to " << n << " bytes";
   }
 }
 
 TEST(DriverFile, EveryDamagedByteIsRejected) {
   const Bytes file = BuildDriverFile();
-  for (const std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+  for (const std::uint8_t mask : std::initializer_list<std::uint8_t>{0x01, 0x80, 0xFF}) {
     for (std::size_t at = 0; at < file.size(); ++at) {
       Bytes damaged = file;
       damaged[at] ^= mask;
@@ -240,7 +242,7 @@ TEST(DefaultPalette, FirstSixteenAreTheTextModeColours) {
       {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255},
   };
   const Palette palette = DefaultPalette();
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     EXPECT_EQ(palette[i], expected[i]) << "colour " << i;
   }
 }
@@ -250,7 +252,7 @@ TEST(DefaultPalette, GreyRampWheelsAndBlackTail) {
   // 16-31: greys from black up to white, each lighter than the one before.
   EXPECT_EQ(p[16], (Rgb{0, 0, 0}));
   EXPECT_EQ(p[31], (Rgb{255, 255, 255}));
-  for (int i = 16; i < 32; ++i) {
+  for (std::size_t i = 16; i < 32; ++i) {
     EXPECT_TRUE(p[i].r == p[i].g && p[i].g == p[i].b) << "entry " << i << " is not grey";
     if (i > 16) {
       EXPECT_GT(p[i].r, p[i - 1].r) << "entry " << i;
@@ -258,7 +260,7 @@ TEST(DefaultPalette, GreyRampWheelsAndBlackTail) {
   }
   // The first wheel is the bright, full one: its corners are the pure hues.
   const struct {
-    int index;
+    std::size_t index;
     Rgb colour;
   } corners[] = {
       {32, {0, 0, 255}},   {36, {255, 0, 255}}, {40, {255, 0, 0}},
@@ -267,15 +269,16 @@ TEST(DefaultPalette, GreyRampWheelsAndBlackTail) {
   for (const auto& c : corners) EXPECT_EQ(p[c.index], c.colour) << "entry " << c.index;
   // Nine wheels of 24 different colours each, dimmer wheel by wheel within
   // each saturation.
-  for (int i = 32; i < 248; ++i) {
-    for (int j = 32; j < i; ++j) EXPECT_FALSE(p[i] == p[j]) << "entries " << j << " and " << i;
+  for (std::size_t i = 32; i < 248; ++i) {
+    for (std::size_t j = 32; j < i; ++j)
+      EXPECT_FALSE(p[i] == p[j]) << "entries " << j << " and " << i;
   }
-  for (int wheel = 3; wheel < 9; ++wheel) {
+  for (std::size_t wheel = 3; wheel < 9; ++wheel) {
     const Rgb& dim = p[32 + 24 * wheel + 8];  // the wheel's red corner
     const Rgb& bright = p[32 + 24 * (wheel - 3) + 8];
     EXPECT_LT(dim.r, bright.r) << "wheel " << wheel;
   }
-  for (int i = 248; i < 256; ++i) EXPECT_EQ(p[i], (Rgb{0, 0, 0})) << "entry " << i;
+  for (std::size_t i = 248; i < 256; ++i) EXPECT_EQ(p[i], (Rgb{0, 0, 0})) << "entry " << i;
 }
 
 }  // namespace

@@ -19,17 +19,17 @@ bool IsBlank(const Glyph& g) {
 
 TEST(Font8x8, PrintableCharactersAreDrawnAndTheRestBlank) {
   EXPECT_TRUE(IsBlank(kFont8x8[' '])) << "space";
-  for (int c = 33; c <= 126; ++c) {
+  for (std::size_t c = 33; c <= 126; ++c) {
     EXPECT_FALSE(IsBlank(kFont8x8[c])) << "character " << c << " '" << static_cast<char>(c) << "'";
   }
-  for (int c = 0; c < 32; ++c) EXPECT_TRUE(IsBlank(kFont8x8[c])) << "character " << c;
+  for (std::size_t c = 0; c < 32; ++c) EXPECT_TRUE(IsBlank(kFont8x8[c])) << "character " << c;
   EXPECT_TRUE(IsBlank(kFont8x8[127])) << "character 127";
 }
 
 TEST(Font8x8, NoTwoPrintableGlyphsAreAlike) {
   // Figures and ':' above all: the score and the clock are made of them.
-  for (int a = 33; a <= 126; ++a) {
-    for (int b = 33; b < a; ++b) {
+  for (std::size_t a = 33; a <= 126; ++a) {
+    for (std::size_t b = 33; b < a; ++b) {
       EXPECT_NE(kFont8x8[a], kFont8x8[b])
           << "'" << static_cast<char>(b) << "' and '" << static_cast<char>(a) << "'";
     }
@@ -42,7 +42,7 @@ TEST(Font8x8, FiguresAndColonLeaveTheRightColumnAndBottomRowBlank) {
   // bottom row keeps the figures off whatever is drawn under the line.
   for (const char c : std::string_view("0123456789:")) {
     const Glyph& g = kFont8x8[static_cast<unsigned char>(c)];
-    for (int row = 0; row < 8; ++row) {
+    for (std::size_t row = 0; row < 8; ++row) {
       EXPECT_EQ(g[row] & 0x01, 0) << "'" << c << "' row " << row << " touches the right edge";
     }
     EXPECT_EQ(g[7], 0) << "'" << c << "' reaches the bottom row";

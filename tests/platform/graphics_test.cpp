@@ -71,7 +71,7 @@ struct Expected {
   explicit Expected(std::uint8_t fill) { pixels.fill(fill); }
   void Set(int x, int y, std::uint8_t c) {
     if (x >= 0 && y >= 0 && x < Screen::kWidth && y < Screen::kHeight) {
-      pixels[y * Screen::kWidth + x] = c;
+      pixels[Screen::IndexOf(x, y)] = c;
     }
   }
   // The glyphs of `text` at size `s`, clipped, as the default font draws them.
@@ -80,7 +80,7 @@ struct Expected {
       const Glyph& g = kFont8x8[static_cast<std::uint8_t>(text[i])];
       for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 8; ++col) {
-          if (!(g[row] & (0x80 >> col))) continue;
+          if (!(g[static_cast<std::size_t>(row)] & (0x80 >> col))) continue;
           for (int dy = 0; dy < s; ++dy) {
             for (int dx = 0; dx < s; ++dx) {
               Set(x + static_cast<int>(i) * 8 * s + col * s + dx, y + row * s + dy, c);
@@ -97,7 +97,7 @@ struct Expected {
   int wrong = 0, firstX = -1, firstY = -1;
   for (int y = 0; y < Screen::kHeight; ++y) {
     for (int x = 0; x < Screen::kWidth; ++x) {
-      if (got.At(x, y) != want.pixels[y * Screen::kWidth + x]) {
+      if (got.At(x, y) != want.pixels[Screen::IndexOf(x, y)]) {
         if (wrong++ == 0) {
           firstX = x;
           firstY = y;
@@ -109,7 +109,7 @@ struct Expected {
   return ::testing::AssertionFailure()
          << wrong << " pixels differ, the first at (" << firstX << ", " << firstY
          << "): " << int{got.At(firstX, firstY)} << " instead of "
-         << int{want.pixels[firstY * Screen::kWidth + firstX]};
+         << int{want.pixels[Screen::IndexOf(firstX, firstY)]};
 }
 
 TEST_F(GraphicsTest, InitGraphOpensTheDisplayWithTheStandardColours) {

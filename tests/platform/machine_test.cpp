@@ -105,7 +105,7 @@ TEST(Speaker, SoundWhileSoundingChangesOnlyTheDivisor) {
 }
 
 TEST(Speaker, EighteenHertzOrLessChangesNothing) {
-  for (const std::uint16_t hz : {0, 1, 18}) {
+  for (const std::uint16_t hz : std::initializer_list<std::uint16_t>{0, 1, 18}) {
     SCOPED_TRACE(testing::Message() << hz << " Hz");
     HeadlessMachine m;
     std::uint8_t port61 = 0;

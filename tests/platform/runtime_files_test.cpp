@@ -224,7 +224,7 @@ TEST_F(FilesTest, TheSixteenthOpenFileFindsNoFreeHandle) {
   std::vector<TextFile> files(16);
   int opened = 0;
   const int code = Run([&] {
-    for (int i = 0; i < 15; ++i) {
+    for (std::size_t i = 0; i < 15; ++i) {
       Assign(files[i], "egg01.bit");
       Reset(files[i]);
       IOCheck();

@@ -27,7 +27,7 @@ constexpr int kRate = 48000;
 constexpr double kA = kSpeakerAmplitude;
 
 // The divisor Sound(hz) programs.
-std::uint32_t DivisorOf(int hz) { return 1193181 / hz; }
+std::uint32_t DivisorOf(std::uint32_t hz) { return 1193181 / hz; }
 double HzOf(std::uint32_t divisor) { return static_cast<double>(kPitClockHz) / divisor; }
 SpeakerState On(std::uint32_t divisor) { return SpeakerState{true, divisor}; }
 const SpeakerState kOff{};
@@ -42,16 +42,20 @@ std::vector<SpeakerEvent> Tone(std::uint32_t divisor, MachineTime start, Machine
   return {{On(divisor), start}, {kOff, start + length}};
 }
 
+// Sample `i` (0 or more) of `v`; the tests count samples as positions.
+float Sample(const std::vector<float>& v, std::int64_t i) { return v[static_cast<std::size_t>(i)]; }
+std::int64_t Size(const std::vector<float>& v) { return static_cast<std::int64_t>(v.size()); }
+
 // Index of the first and last sample that is not exactly 0 in [from, to).
 std::int64_t FirstSound(const std::vector<float>& v, std::int64_t from = 0) {
-  for (auto i = from; i < static_cast<std::int64_t>(v.size()); ++i) {
-    if (v[i] != 0.0f) return i;
+  for (auto i = from; i < Size(v); ++i) {
+    if (Sample(v, i) != 0.0f) return i;
   }
   return -1;
 }
 std::int64_t LastSound(const std::vector<float>& v, std::int64_t from, std::int64_t to) {
   for (auto i = to - 1; i >= from; --i) {
-    if (v[i] != 0.0f) return i;
+    if (Sample(v, i) != 0.0f) return i;
   }
   return -1;
 }
@@ -64,11 +68,11 @@ struct Span {
 std::vector<Span> SoundSpans(const std::vector<float>& v) {
   std::vector<Span> spans;
   std::int64_t i = 0;
-  const auto n = static_cast<std::int64_t>(v.size());
+  const std::int64_t n = Size(v);
   while ((i = FirstSound(v, i)) >= 0) {
     std::int64_t j = i, quiet = 0;
     while (j < n && quiet < 8) {
-      quiet = v[j] == 0.0f ? quiet + 1 : 0;
+      quiet = Sample(v, j) == 0.0f ? quiet + 1 : 0;
       ++j;
     }
     const std::int64_t last = LastSound(v, i, j);
@@ -195,7 +199,8 @@ TEST(SpeakerSynth, ToneSoundsAtThePitchTheTimerGives) {
   // placed exactly by the edge's own shape.
   std::vector<double> crossings;
   for (std::int64_t i = 264; i + 1 < 1176; ++i) {
-    if ((v[i] > 0) != (v[i + 1] > 0) && v[i] != 0 && v[i + 1] != 0) {
+    const float a = Sample(v, i), b = Sample(v, i + 1);
+    if ((a > 0) != (b > 0) && a != 0 && b != 0) {
       crossings.push_back(EdgePosition(v, i));
     }
   }
@@ -226,9 +231,10 @@ TEST(SpeakerSynth, HarmonicsAboveHalfTheRateDoNotFoldBackAudibly) {
   }
   auto worstAlias = [&](const std::vector<double>& db) {
     double worst = -400.0;
-    const double binHz = static_cast<double>(kRate) / n;
-    for (std::size_t b = static_cast<std::size_t>(20 / binHz); b < 16000 / binHz; ++b) {
-      const double hz = b * binHz;
+    const double binHz = static_cast<double>(kRate) / static_cast<double>(n);
+    for (std::size_t b = static_cast<std::size_t>(20 / binHz);
+         static_cast<double>(b) < 16000 / binHz; ++b) {
+      const double hz = static_cast<double>(b) * binHz;
       const double nearestOdd = 2.0 * std::round((hz / f - 1.0) / 2.0) + 1.0;
       if (std::abs(hz - nearestOdd * f) > 8 * binHz) worst = std::max(worst, db[b]);
     }
@@ -247,7 +253,7 @@ TEST(SpeakerSynth, HarmonicsAboveHalfTheRateDoNotFoldBackAudibly) {
 }
 
 TEST(SpeakerSynth, WaveCarriesNoDirectCurrent) {
-  for (const int hz : {100, 440, 1000}) {
+  for (const std::uint32_t hz : {100u, 440u, 1000u}) {
     const auto v = RenderSpeaker(Tone(DivisorOf(hz), 0, Milliseconds(1000)), kRate, kRate);
     double sum = 0.0;
     for (float x : v) sum += x;
@@ -351,8 +357,8 @@ TEST(SpscRing, RefusesItemsWhenFull) {
 // clock, `drift` fast against the host's, each callback up to `jitterNs`
 // late; and a paced game whose machine time runs with the host clock.
 struct SimulatedCard {
-  explicit SimulatedCard(double drift = 0.0, std::int64_t jitterNs = 0)
-      : drift(drift), jitterNs(jitterNs) {}
+  explicit SimulatedCard(double cardDrift = 0.0, std::int64_t cardJitterNs = 0)
+      : drift(cardDrift), jitterNs(cardJitterNs) {}
 
   // Runs callbacks up to `until` on the host clock, pushing each change the
   // moment the game reaches it (plus `delay`, a stall of the game).
@@ -361,7 +367,9 @@ struct SimulatedCard {
     std::size_t next = 0;
     for (;;) {
       seed = seed * 6364136223846793005u + 1442695040888963407u;
-      const std::int64_t late = jitterNs ? static_cast<std::int64_t>((seed >> 33) % jitterNs) : 0;
+      const std::int64_t late =
+          jitterNs ? static_cast<std::int64_t>((seed >> 33) % static_cast<std::uint64_t>(jitterNs))
+                   : 0;
       const auto callback =
           static_cast<std::int64_t>(static_cast<double>(frames) * 1e9 / (kRate * (1.0 + drift))) +
           late;
@@ -532,7 +540,7 @@ TEST(SpeakerStream, FullQueueKeepsTheNewestState) {
   EXPECT_GT(card.stream.Stats().droppedChanges, 0u);
   card.Run({}, 200'000'000);
   // Sounding to the end: the last 100 samples are not silent.
-  EXPECT_NE(LastSound(card.out, card.out.size() - 100, card.out.size()), -1);
+  EXPECT_NE(LastSound(card.out, Size(card.out) - 100, Size(card.out)), -1);
 }
 
 TEST(SpeakerStream, MutedStreamIsSilent) {
@@ -540,9 +548,9 @@ TEST(SpeakerStream, MutedStreamIsSilent) {
   card.Run({{On(DivisorOf(440)), Milliseconds(10)}}, 50'000'000);
   ASSERT_NE(FirstSound(card.out), -1);
   card.stream.Mute();
-  const std::size_t from = card.out.size();
+  const std::int64_t from = Size(card.out);
   card.Run({}, 100'000'000);
-  EXPECT_EQ(LastSound(card.out, from, card.out.size()), -1);
+  EXPECT_EQ(LastSound(card.out, from, Size(card.out)), -1);
 }
 
 TEST(SpeakerStream, HandsChangesFromTheGameThreadToTheAudioThread) {

@@ -56,7 +56,7 @@ inline pc::HostKeyEvent StrayKey(std::mt19937_64& rng) {
   pc::HostKeyEvent e;
   switch (rng() % 10) {
     case 0: e.character = static_cast<char32_t>('a' + rng() % 26); break;
-    case 1: e.character = "goqi"[rng() % 4]; break;
+    case 1: e.character = static_cast<unsigned char>("goqi"[rng() % 4]); break;
     case 2: e.character = static_cast<char32_t>('0' + rng() % 10); break;
     case 3: e.key = static_cast<HostKey>(static_cast<int>(HostKey::Up) + rng() % 4); break;
     case 4: e.key = static_cast<HostKey>(static_cast<int>(HostKey::F1) + rng() % 10); break;

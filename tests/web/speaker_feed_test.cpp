@@ -132,7 +132,7 @@ TEST(SpeakerFeed, ToneEdgesLieAtTheirMachineTimes) {
   EXPECT_NEAR(EdgePosition(run.samples, 1944), 1944.0, 1e-3);
   // Silent before and after, the 200 Hz square wave between: a half cycle
   // of 120 samples.
-  for (int i = 0; i <= 478; ++i) ASSERT_EQ(run.samples[i], 0.0f) << i;
+  for (std::size_t i = 0; i <= 478; ++i) ASSERT_EQ(run.samples[i], 0.0f) << i;
   for (std::size_t i = 1946; i < run.samples.size(); ++i) ASSERT_EQ(run.samples[i], 0.0f) << i;
   const double half = (1193181 / 200) * static_cast<double>(kRate) / kPitClockHz / 2;
   EXPECT_NEAR(EdgePosition(run.samples, 600), 480.0 + half, 0.01);

@@ -37,8 +37,8 @@ const std::array<Rgb, 16>& StandardColours() {
 
 std::optional<int> ColourIndex(Rgb rgb) {
   const auto& colours = StandardColours();
-  for (int i = 0; i < 16; ++i) {
-    if (colours[i] == rgb) return i;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    if (colours[i] == rgb) return static_cast<int>(i);
   }
   return std::nullopt;
 }
@@ -99,7 +99,7 @@ std::optional<Picture> Render(const Drawing& drawing, int width, int height, Pai
 std::string WriteBitText(const Picture& picture) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text;
-  text.reserve(static_cast<std::size_t>(picture.width + 2) * picture.height + 2);
+  text.reserve(static_cast<std::size_t>((picture.width + 2) * picture.height + 2));
   for (int y = 0; y < picture.height; ++y) {
     // The line break before this "X" is a cell of the row above, one past
     // its last cell; the "X" then starts this row at the left edge.

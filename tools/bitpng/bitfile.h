@@ -36,9 +36,11 @@ struct Picture {
   std::vector<int> cells;  // width * height values, each kClear or 0..15
 
   Picture() = default;
-  Picture(int w, int h) : width(w), height(h), cells(static_cast<std::size_t>(w) * h, kClear) {}
-  int At(int x, int y) const { return cells[static_cast<std::size_t>(y) * width + x]; }
-  void Set(int x, int y, int v) { cells[static_cast<std::size_t>(y) * width + x] = v; }
+  Picture(int w, int h) : width(w), height(h), cells(static_cast<std::size_t>(w * h), kClear) {}
+  // The place of cell (x, y), which lies in the picture, in `cells`.
+  std::size_t IndexOf(int x, int y) const { return static_cast<std::size_t>(y * width + x); }
+  int At(int x, int y) const { return cells[IndexOf(x, y)]; }
+  void Set(int x, int y, int v) { cells[IndexOf(x, y)] = v; }
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 

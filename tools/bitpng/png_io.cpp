@@ -49,7 +49,9 @@ std::variant<Picture, std::string> LoadPng(const std::string& path) {
   Picture pic(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+      // Sizes are at most 4096, checked above; the picture's cells lie as
+      // the image's pixels do.
+      const std::uint8_t* p = &rgba[pic.IndexOf(x, y) * 4];
       if (p[3] == 0) continue;  // fully transparent: untouched cell
       const std::optional<int> index = ColourIndex({p[0], p[1], p[2]});
       if (p[3] != 255 || !index) {
@@ -68,7 +70,7 @@ std::variant<std::vector<std::uint8_t>, std::string> EncodePng(const Picture& pi
   constexpr int kClearIndex = 16;
   std::uint8_t colormap[17 * 4] = {};
   const auto& colours = StandardColours();
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < colours.size(); ++i) {
     colormap[i * 4 + 0] = colours[i].r;
     colormap[i * 4 + 1] = colours[i].g;
     colormap[i * 4 + 2] = colours[i].b;

@@ -15,7 +15,7 @@ fuzz_seconds="${FUZZ_SECONDS:-40}"
 
 echo "-- fuzzing (${fuzz_seconds} s a target)"
 fuzz_build="$root/build-fuzz"
-CXX=clang++ cmake -S "$root/fuzz" -B "$fuzz_build" -G Ninja >/dev/null
+CXX=clang++ cmake -S "$root/fuzz" -B "$fuzz_build" -G Ninja -DEGGCATCH_WERROR=ON >/dev/null
 cmake --build "$fuzz_build" -j "$jobs"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -38,7 +38,8 @@ done
 
 echo "-- ThreadSanitizer"
 tsan_build="$root/build-tsan"
-cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEGGCATCH_TSAN=ON >/dev/null
+cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEGGCATCH_TSAN=ON \
+  -DEGGCATCH_WERROR=ON >/dev/null
 targets=()
 for t in eggcatch_tests eggcatch_sdl_tests eggcatch eggcatch_e2e_test; do
   if ninja -C "$tsan_build" -t query "$t" >/dev/null 2>&1; then targets+=("$t"); fi

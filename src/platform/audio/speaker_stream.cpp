@@ -88,7 +88,8 @@ double SpeakerStream::Place(const Change& c) {
     if (!anchor) {
       const double held = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
       if (c.time - lastTime_ >= kSilenceForAnchor) {
-        anchor = held < earliest || std::abs(held - fresh) > config_.toleranceNs * rate / 1e9;
+        anchor = held < earliest ||
+                 std::abs(held - fresh) > static_cast<double>(config_.toleranceNs) * rate / 1e9;
       } else {
         // Inside a tune or the click the notes keep their spacing, whatever
         // a jittery callback clock says: the mapping moves only for a note

@@ -60,9 +60,9 @@ void SpeakerSynth::Edge(double at, double delta) {
   const auto first = static_cast<std::int64_t>(std::floor(at - kEdgeHalfWidth)) + 1;
   const auto settle = static_cast<std::int64_t>(std::ceil(at + kEdgeHalfWidth));
   for (std::int64_t k = std::max(first, pos_); k < settle; ++k) {
-    transition_[k & (kRing - 1)] += delta * BandLimitedStep(static_cast<double>(k) - at);
+    transition_[RingSlot(k)] += delta * BandLimitedStep(static_cast<double>(k) - at);
   }
-  settle_[std::max(settle, pos_) & (kRing - 1)] += delta;
+  settle_[RingSlot(std::max(settle, pos_))] += delta;
 }
 
 void SpeakerSynth::ApplyChange(const SpeakerState& state, double at) {
@@ -111,7 +111,7 @@ void SpeakerSynth::ApplyEdgesBefore(double horizon) {
 void SpeakerSynth::Render(float* out, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     ApplyEdgesBefore(static_cast<double>(pos_ + kEdgeHalfWidth));
-    const std::size_t slot = static_cast<std::size_t>(pos_) & (kRing - 1);
+    const std::size_t slot = RingSlot(pos_);
     settled_ += settle_[slot];
     settle_[slot] = 0.0;
     out[i] = static_cast<float>(settled_ + transition_[slot]);

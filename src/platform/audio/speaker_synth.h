@@ -62,6 +62,8 @@ class SpeakerSynth {
   };
   static constexpr std::size_t kRing = 8;  // > 2 * kEdgeHalfWidth + 1
 
+  // The slot of sample `k` (never negative) in the rings.
+  static std::size_t RingSlot(std::int64_t k) { return static_cast<std::size_t>(k) & (kRing - 1); }
   void ApplyEdgesBefore(double horizon);
   void ApplyChange(const SpeakerState& state, double at);
   void Edge(double at, double delta);

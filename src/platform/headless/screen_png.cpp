@@ -20,16 +20,20 @@ bool SaveScreenPng(const pc::Screen& screen, const std::string& path, int sx, in
     return false;
   }
   png_init_io(png, out);
-  png_set_IHDR(png, info, pc::Screen::kWidth * sx, pc::Screen::kHeight * sy, 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Both scales are at least 1, checked above.
+  const auto width = static_cast<png_uint_32>(pc::Screen::kWidth * sx);
+  const auto height = static_cast<png_uint_32>(pc::Screen::kHeight * sy);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<std::size_t>(pc::Screen::kWidth) * sx * 3);
+  std::vector<png_byte> row(std::size_t{width} * 3);
   for (int y = 0; y < pc::Screen::kHeight; ++y) {
+    png_byte* rgb = row.data();
     for (int x = 0; x < pc::Screen::kWidth * sx; ++x) {
       const pc::Rgb c = screen.palette[screen.At(x / sx, y)];
-      row[x * 3] = c.r;
-      row[x * 3 + 1] = c.g;
-      row[x * 3 + 2] = c.b;
+      *rgb++ = c.r;
+      *rgb++ = c.g;
+      *rgb++ = c.b;
     }
     for (int r = 0; r < sy; ++r) png_write_row(png, row.data());
   }

@@ -86,7 +86,7 @@ struct Dac {
 //   248-255 black.
 std::array<Dac, 256> DefaultDac() {
   std::array<Dac, 256> dac{};
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     const int bright = (i & 8) ? 21 : 0;
     Dac& d = dac[i];
     d.r = static_cast<std::uint8_t>(((i & 4) ? 42 : 0) + bright);
@@ -97,7 +97,7 @@ std::array<Dac, 256> DefaultDac() {
 
   for (int k = 0; k < 16; ++k) {
     const auto v = static_cast<std::uint8_t>(RoundedRatio(kMaxDac, k, 15));
-    dac[16 + k] = {v, v, v};
+    dac[static_cast<std::size_t>(16 + k)] = {v, v, v};
   }
 
   constexpr std::array<int, 3> kPeaks = {63, 28, 16};
@@ -105,7 +105,7 @@ std::array<Dac, 256> DefaultDac() {
     int num, den;
   };
   constexpr std::array<Fraction, 3> kFloors = {{{0, 1}, {1, 2}, {5, 7}}};
-  int index = 32;
+  std::size_t index = 32;
   for (const int peak : kPeaks) {
     for (const Fraction floor : kFloors) {
       const int low = RoundedRatio(peak, floor.num, floor.den);
@@ -173,7 +173,8 @@ class Reader {
   bool U32(std::uint32_t& v) {
     if (Left() < 4) return false;
     v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(bytes_[pos_ + i]) << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i)
+      v |= static_cast<std::uint32_t>(bytes_[pos_ + i]) << (8 * i);
     pos_ += 4;
     return true;
   }

@@ -791,12 +791,12 @@ consteval std::array<Glyph, 128> MakeFont() {
   std::array<Glyph, 128> font{};
   std::array<bool, 128> drawn{};
   for (const Drawing& d : kDrawings) {
-    const int code = static_cast<unsigned char>(d.code);
+    const std::size_t code = static_cast<unsigned char>(d.code);
     if (code < 32 || code > 126 || drawn[code]) throw "character out of range or drawn twice";
     drawn[code] = true;
-    for (int row = 0; row < 8; ++row) {
+    for (std::size_t row = 0; row < 8; ++row) {
       std::uint8_t bits = 0;
-      for (int col = 0; col < 8; ++col) {
+      for (std::size_t col = 0; col < 8; ++col) {
         const char cell = d.picture[row * 8 + col];
         if (cell == '#') {
           bits = static_cast<std::uint8_t>(bits | (0x80 >> col));
@@ -808,7 +808,7 @@ consteval std::array<Glyph, 128> MakeFont() {
     }
     if (d.picture[64] != '\0') throw "a picture holds 64 cells of '#' and '.'";
   }
-  for (int code = 32; code <= 126; ++code) {
+  for (std::size_t code = 32; code <= 126; ++code) {
     if (!drawn[code]) throw "a printable character has no drawing";
   }
   return font;

@@ -83,9 +83,9 @@ void GraphicsDevice::InitGraph(std::int16_t& driver, std::int16_t& mode, std::st
     driver = static_cast<std::int16_t>(result_);
     return;
   }
-  if (mode < 0 || static_cast<std::size_t>(mode) >= info->modes.size() ||
-      info->modes[mode].width != Screen::kWidth || info->modes[mode].height != Screen::kHeight ||
-      info->modes[mode].colours != 256) {
+  const auto m = static_cast<std::size_t>(mode);
+  if (mode < 0 || m >= info->modes.size() || info->modes[m].width != Screen::kWidth ||
+      info->modes[m].height != Screen::kHeight || info->modes[m].colours != 256) {
     result_ = grInvalidMode;
     driver = static_cast<std::int16_t>(result_);
     return;
@@ -170,7 +170,7 @@ void GraphicsDevice::OutTextXY(int x, int y, std::string_view text) {
     const bool inside =
         ox >= 0 && oy >= 0 && ox + cell <= Screen::kWidth && oy + cell <= Screen::kHeight;
     for (int row = 0; row < 8; ++row) {
-      const std::uint8_t bits = glyph[row];
+      const std::uint8_t bits = glyph[static_cast<std::size_t>(row)];
       if (bits == 0) continue;
       for (int col = 0; col < 8; ++col) {
         if (!(bits & (0x80 >> col))) continue;

@@ -46,7 +46,7 @@ class GraphicsDevice {
   // Stops the program when graphics is not active.
   void RequireActive();
   void Plot(int x, int y, std::uint8_t colour) {
-    std::uint8_t& p = screen_.pixels[y * Screen::kWidth + x];
+    std::uint8_t& p = screen_.At(x, y);
     if (p != colour) {
       p = colour;
       changed_ = true;

@@ -42,7 +42,7 @@ class Machine final : private KeyboardInput {
   MachineTime Now() const { return now_; }
   void Spin(std::uint32_t turns);
   bool InterruptsEnabled() const { return (flags_ & kInterruptFlag) != 0; }
-  void DisableInterrupts() { flags_ &= ~kInterruptFlag; }
+  void DisableInterrupts() { flags_ &= static_cast<std::uint16_t>(~kInterruptFlag); }
   void EnableInterrupts();
   std::uint16_t Flags() const { return flags_; }
   void SetFlags(std::uint16_t flags);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -20,7 +21,12 @@ struct Screen {
   std::array<std::uint8_t, kWidth * kHeight> pixels{};
   Palette palette{};
 
-  std::uint8_t At(int x, int y) const { return pixels[y * kWidth + x]; }
+  // The place of pixel (x, y), which lies on the screen, in `pixels`.
+  static constexpr std::size_t IndexOf(int x, int y) {
+    return static_cast<std::size_t>(y * kWidth + x);
+  }
+  std::uint8_t At(int x, int y) const { return pixels[IndexOf(x, y)]; }
+  std::uint8_t& At(int x, int y) { return pixels[IndexOf(x, y)]; }
 };
 
 }  // namespace pc

@@ -102,7 +102,7 @@ std::vector<HostKeyEvent> TextKeys(std::string_view utf8, Uint16 mod) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    int length = 0;
+    std::size_t length = 0;
     char32_t c = 0;
     if (lead < 0x80) {
       length = 1;
@@ -121,7 +121,7 @@ std::vector<HostKeyEvent> TextKeys(std::string_view utf8, Uint16 mod) {
       continue;
     }
     bool valid = i + length <= utf8.size();
-    for (int k = 1; valid && k < length; ++k) {
+    for (std::size_t k = 1; valid && k < length; ++k) {
       const auto b = static_cast<unsigned char>(utf8[i + k]);
       if ((b & 0xC0) != 0x80) valid = false;
       c = (c << 6) | (b & 0x3F);
@@ -139,7 +139,7 @@ std::vector<HostKeyEvent> TextKeys(std::string_view utf8, Uint16 mod) {
     e.shift = (mod & KMOD_SHIFT) != 0;
     e.alt = alt;
     keys.push_back(e);
-    i += static_cast<std::size_t>(length);
+    i += length;
   }
   return keys;
 }
