@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program.h"
+#include <program.h>
 
 namespace bench {
 

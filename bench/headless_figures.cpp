@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include <graph.h>
 #include "bench/bench.h"
 #include "bench/tone_edges.h"
 #include "bitfile/bitfile.h"
 #include "game/game.h"
-#include "platform/graph.h"
 #include "platform/headless/headless_face.h"
 #include "tests/support/players.h"
 #include "timing/timing.h"

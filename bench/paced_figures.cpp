@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <thread>
 
+#include <crt.h>
 #include "bench/bench.h"
 #include "game/game.h"
 #include "platform/audio/speaker_stream.h"
-#include "platform/crt.h"
 #include "platform/machine/machine.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/sdl_face.h"

@@ -7,13 +7,7 @@
 set(EGGCATCH_WEB_DATA_DIR "${CMAKE_SOURCE_DIR}/data" CACHE PATH
     "Folder whose files are packed as the game's current folder")
 
-set(EGGCATCH_WEB_LIBRARIES eggcatch_machine eggcatch_game)
-get_target_property(_eggcatch_audio_type eggcatch_audio TYPE)
-if(_eggcatch_audio_type STREQUAL "STATIC_LIBRARY")
-  list(APPEND EGGCATCH_WEB_LIBRARIES eggcatch_audio)
-else()
-  message(FATAL_ERROR "The web face needs the speaker synthesizer in src/platform/audio")
-endif()
+set(EGGCATCH_WEB_LIBRARIES eggcatch_game eggcatch_machine eggcatch_audio)
 
 # The run-time's stops throw to end the program: catching them needs
 # exceptions in every object and at the link.

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include <graph.h>
 #include "bitfile/bitfile.h"
 #include "hardening/bit_model.h"
 #include "memory_files.h"
-#include "platform/graph.h"
 #include "platform/headless/headless_face.h"
 #include "platform/machine/driver_file.h"
 

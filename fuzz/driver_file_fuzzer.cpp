@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <graph.h>
 #include "memory_files.h"
-#include "platform/graph.h"
 #include "platform/headless/headless_face.h"
 #include "platform/machine/driver_file.h"
 

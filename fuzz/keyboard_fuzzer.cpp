@@ -18,11 +18,11 @@
 #include <optional>
 #include <span>
 
-#include "platform/crt.h"
+#include <crt.h>
+#include <ports.h>
+#include <system.h>
 #include "platform/headless/headless_face.h"
 #include "platform/machine/host_key.h"
-#include "platform/ports.h"
-#include "platform/system.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The bit file plotter.  Each byte of the file is one cell: "0"-"9" and
 // "A"-"F" paint colours 0-15, "X" ends the row, "Z" (or a byte 26 after the
 // first) ends the picture, and every other byte leaves its pixel as it was.
-#include "bitfile/bitfile.h"
+#include "bitfile.h"
 
-#include "platform/graph.h"
-#include "platform/system.h"
+#include <graph.h>
+#include <system.h>
 
 void DrawBitFile(std::int16_t x, std::int16_t y, std::string_view name) {
   TextFile bitFile;

@@ -1,10 +1,11 @@
 // The four egg chutes: the random slot of each idle chute, the count of
 // armed passes, and the steps of an egg down its chute with picture and beep.
-#include "bitfile/bitfile.h"
-#include "game/game.h"
-#include "platform/graph.h"
-#include "platform/system.h"
-#include "timing/timing.h"
+#include "bitfile.h"
+#include "game.h"
+#include "timing.h"
+
+#include <graph.h>
+#include <system.h>
 
 namespace {
 

@@ -1,10 +1,11 @@
 // The epilogue's texts, stored in code page 866: a monogram (an egg beside
 // the wolf's basket), title, version, credit, disclaimer and the verdicts.
-#include "game/epilogue.h"
+#include "epilogue.h"
 
-#include "game/cp866_text.h"
-#include "game/game.h"
-#include "platform/system.h"
+#include "cp866_text.h"
+#include "game.h"
+
+#include <system.h>
 
 namespace {
 

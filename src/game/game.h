@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/program.h"
+#include <program.h>
 
 // A per-chute field: indexed by chute number 1 to 4.
 template <typename T>

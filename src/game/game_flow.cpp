@@ -2,14 +2,15 @@
 // keyboard poll, the end test, the ending tunes and the epilogue.
 #include <string>
 
-#include "bitfile/bitfile.h"
-#include "game/epilogue.h"
-#include "game/game.h"
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
-#include "platform/system.h"
-#include "timing/timing.h"
+#include "bitfile.h"
+#include "epilogue.h"
+#include "game.h"
+#include "timing.h"
+
+#include <crt.h>
+#include <dos.h>
+#include <graph.h>
+#include <system.h>
 
 GameState game;
 

@@ -1,10 +1,11 @@
 // Catches, misses and milestones: an egg leaving its chute is caught when
 // the wolf stands at that chute's end, else it breaks; scores of 200 and
 // 500 play a fanfare once and forgive the misses.
-#include "bitfile/bitfile.h"
-#include "game/game.h"
-#include "platform/graph.h"
-#include "timing/timing.h"
+#include "bitfile.h"
+#include "game.h"
+#include "timing.h"
+
+#include <graph.h>
 
 namespace {
 

@@ -1,9 +1,10 @@
 // The wolf's four poses: each pose key clears the wolf area, draws the wolf
 // turned to its side and the arm at its chute end, and clicks.
-#include "bitfile/bitfile.h"
-#include "game/game.h"
-#include "platform/graph.h"
-#include "timing/timing.h"
+#include "bitfile.h"
+#include "game.h"
+#include "timing.h"
+
+#include <graph.h>
 
 namespace {
 

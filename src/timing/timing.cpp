@@ -1,9 +1,9 @@
 // Calibration of the spin loop against timer channel 2, the waits built on
 // it, the tones, and number text.
-#include "timing/timing.h"
+#include "timing.h"
 
-#include "platform/crt.h"
-#include "platform/ports.h"
+#include <crt.h>
+#include <ports.h>
 
 std::uint16_t loopsPerMicrosecond = 0;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <graph.h>
 #include "bitfile/bitfile.h"
-#include "platform/graph.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <regex>
 
+#include <graph.h>
+#include <system.h>
 #include "game/game.h"
-#include "platform/graph.h"
-#include "platform/system.h"
 #include "support/cp866_bytes.h"
 #include "support/game_fixture.h"
 #include "timing/timing.h"

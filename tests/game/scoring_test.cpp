@@ -2,8 +2,8 @@
 // a miss draw and sound, and the fanfare at 200 and 500.
 #include <gtest/gtest.h>
 
+#include <graph.h>
 #include "game/game.h"
-#include "platform/graph.h"
 #include "support/game_fixture.h"
 
 namespace {

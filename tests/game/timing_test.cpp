@@ -4,9 +4,9 @@
 
 #include <functional>
 
+#include <ports.h>
 #include "platform/headless/headless_face.h"
 #include "platform/machine/machine.h"
-#include "platform/ports.h"
 #include "timing/timing.h"
 
 namespace {

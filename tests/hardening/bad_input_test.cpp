@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include <graph.h>
+#include <system.h>
 #include "bit_model.h"
 #include "bitfile/bitfile.h"
 #include "endings.h"
 #include "game/game.h"
-#include "platform/graph.h"
 #include "platform/machine/driver_file.h"
-#include "platform/system.h"
 #include "support/game_fixture.h"
 #include "support/players.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/graph.h"
+#include <graph.h>
+#include <ports.h>
+#include <system.h>
 #include "platform/headless/headless_face.h"
 #include "platform/machine/driver_file.h"
 #include "platform/machine/font8x8.h"
-#include "platform/ports.h"
-#include "platform/system.h"
 #include "support/game_fixture.h"
 
 namespace pc {

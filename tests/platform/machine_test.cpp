@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/crt.h"
-#include "platform/dos.h"
+#include <crt.h>
+#include <dos.h>
+#include <ports.h>
+#include <system.h>
 #include "platform/headless/headless_face.h"
-#include "platform/ports.h"
-#include "platform/system.h"
 
 namespace pc {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <system.h>
 #include "platform/headless/headless_face.h"
-#include "platform/system.h"
 #include "support/game_fixture.h"
 
 namespace pc {

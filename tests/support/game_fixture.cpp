@@ -4,12 +4,12 @@
 #include <fstream>
 #include <random>
 
+#include <graph.h>
+#include <system.h>
 #include "bitfile/bitfile.h"
 #include "game/game.h"
-#include "platform/graph.h"
 #include "platform/headless/screen_png.h"
 #include "platform/machine/driver_file.h"
-#include "platform/system.h"
 #include "timing/timing.h"
 
 namespace testing_support {

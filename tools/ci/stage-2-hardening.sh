@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Hardening stage of CI: the libFuzzer targets (built with clang, run for a
 # short while each from the committed seeds), and the threaded parts under
-# ThreadSanitizer: the SDL face's tests, the audio hand-over tests, and the
-# real program end to end under Xvfb.
+# ThreadSanitizer: the suites labelled "threads" (the SDL face's tests, the
+# audio hand-over tests) and the real program end to end under Xvfb.
 # Usage: bash stage-2-hardening.sh <repo root>
 # FUZZ_SECONDS sets the time of each fuzzer (default 40).
 set -euo pipefail
@@ -40,40 +40,18 @@ echo "-- ThreadSanitizer"
 tsan_build="$root/build-tsan"
 cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEGGCATCH_TSAN=ON \
   -DEGGCATCH_WERROR=ON >/dev/null
-targets=()
-for t in eggcatch_tests eggcatch_sdl_tests eggcatch eggcatch_e2e_test; do
-  if ninja -C "$tsan_build" -t query "$t" >/dev/null 2>&1; then targets+=("$t"); fi
-done
-cmake --build "$tsan_build" -j "$jobs" --target "${targets[@]}"
-# The suites that start threads: every suite of the SDL face's tests, and
-# the suites of tests/platform whose files start threads (the audio
-# hand-over between the game's thread and the audio callback).
-suites=()
-for f in "$root"/tests/sdl/*.cpp "$root"/tests/platform/*.cpp; do
-  [ -e "$f" ] || continue
-  case "$f" in
-    "$root"/tests/sdl/*) ;;
-    *) grep -Eq 'std::(j?thread|async)|SDL_CreateThread' "$f" || continue ;;
-  esac
-  while read -r suite; do suites+=("$suite"); done < <(sed -n 's/^TEST\(_F\|_P\)\?(\([A-Za-z0-9_]*\),.*/\2/p' "$f" | sort -u)
-done
+# The suites that start threads (label "threads": the SDL face's tests and
+# the speaker stream's hand-over between the game's thread and the audio
+# callback), then the real program end to end.
+cmake --build "$tsan_build" -j "$jobs" --target eggcatch_audio_tests eggcatch_sdl_tests eggcatch \
+  eggcatch_e2e_test
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-if [ ${#suites[@]} -gt 0 ]; then
-  regex="^($(printf '%s\n' "${suites[@]}" | sort -u | paste -sd '|'))\\."
-  echo "suites under ThreadSanitizer: $regex"
-  ctest --test-dir "$tsan_build" -R "$regex" -j "$jobs" --output-on-failure
-else
-  echo "no threaded tests found"
-fi
+ctest --test-dir "$tsan_build" -L threads -j "$jobs" --output-on-failure
 # The real program, its game thread, window and audio, under
 # ThreadSanitizer, end to end under Xvfb.  (The plain build's end-to-end
 # test runs with the main suite.)
-if [ -e "$root/src/platform/sdl/main.cpp" ]; then
-  if ! ctest --test-dir "$tsan_build" -N -L e2e | grep -q 'Total Tests: [1-9]'; then
-    echo "the end-to-end test is not registered (is xvfb-run there?)"
-    exit 1
-  fi
-  ctest --test-dir "$tsan_build" -L e2e --output-on-failure
-else
-  echo "no SDL face yet (src/platform/sdl/main.cpp): the end-to-end test is skipped"
+if ! ctest --test-dir "$tsan_build" -N -L e2e | grep -q 'Total Tests: [1-9]'; then
+  echo "the end-to-end test is not registered (is xvfb-run there?)"
+  exit 1
 fi
+ctest --test-dir "$tsan_build" -L e2e --output-on-failure

@@ -1,10 +1,10 @@
 // The game-facing calls of graph.h, crt.h, dos.h and ports.h, each handed to
 // the machine the program runs on.
-#include "platform/crt.h"
-#include "platform/dos.h"
-#include "platform/graph.h"
+#include <crt.h>
+#include <dos.h>
+#include <graph.h>
+#include <ports.h>
 #include "platform/machine/machine.h"
-#include "platform/ports.h"
 
 using pc::CurrentMachine;
 

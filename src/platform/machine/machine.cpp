@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/system.h"
+#include <system.h>
 
 namespace pc {
 namespace {

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include <program.h>
+#include <system.h>
 #include "platform/machine/face.h"
 #include "platform/machine/graphics_device.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine_time.h"
 #include "platform/machine/pit.h"
-#include "platform/program.h"
-#include "platform/system.h"
 
 namespace pc {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <system.h>
 #include "platform/machine/machine.h"
-#include "platform/system.h"
 
 namespace pc::detail {
 

@@ -14,13 +14,13 @@
 #include <mutex>
 #include <optional>
 
+#include <program.h>
 #include "platform/audio/speaker_stream.h"
 #include "platform/machine/face.h"
 #include "platform/machine/host_files.h"
 #include "platform/machine/host_key.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen.h"
-#include "platform/program.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/terminal_text.h"
 
