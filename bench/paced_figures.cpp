@@ -17,6 +17,7 @@
 #include "bench/bench.h"
 #include "game/game.h"
 #include "platform/audio/speaker_stream.h"
+#include "platform/host/posix_files.h"
 #include "platform/machine/machine.h"
 #include "platform/sdl/pacer.h"
 #include "platform/sdl/sdl_face.h"

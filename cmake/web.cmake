@@ -7,7 +7,7 @@
 set(EGGCATCH_WEB_DATA_DIR "${CMAKE_SOURCE_DIR}/data" CACHE PATH
     "Folder whose files are packed as the game's current folder")
 
-set(EGGCATCH_WEB_LIBRARIES eggcatch_game eggcatch_machine eggcatch_audio)
+set(EGGCATCH_WEB_LIBRARIES eggcatch_game eggcatch_host eggcatch_machine eggcatch_audio)
 
 # The run-time's stops throw to end the program: catching them needs
 # exceptions in every object and at the link.

@@ -22,7 +22,7 @@
 #include <ports.h>
 #include <system.h>
 #include "platform/headless/headless_face.h"
-#include "platform/machine/host_key.h"
+#include "platform/host/host_key.h"
 
 namespace {
 

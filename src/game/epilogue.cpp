@@ -2,9 +2,9 @@
 // the wolf's basket), title, version, credit, disclaimer and the verdicts.
 #include "epilogue.h"
 
-#include "cp866_text.h"
 #include "game.h"
 
+#include <cp866.h>
 #include <system.h>
 
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/machine/host_key.h"
+#include "platform/host/host_key.h"
 #include "platform/machine/keyboard.h"
 
 namespace pc {

@@ -36,7 +36,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/machine/host_key.h"
+#include "platform/host/host_key.h"
 #include "support/speaker_audio.h"
 
 namespace testing_support::golden {

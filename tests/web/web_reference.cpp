@@ -22,7 +22,7 @@
 
 #include "game/game.h"
 #include "platform/headless/headless_face.h"
-#include "platform/machine/host_key.h"
+#include "platform/host/host_key.h"
 
 namespace fs = std::filesystem;
 

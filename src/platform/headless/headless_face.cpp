@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "platform/machine/cp866.h"
+#include "platform/host/terminal_text.h"
 
 namespace pc {
 namespace {

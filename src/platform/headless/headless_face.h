@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_key.h"
+#include "platform/host/posix_files.h"
 #include "platform/machine/face.h"
-#include "platform/machine/host_key.h"
 #include "platform/machine/machine.h"
 
 namespace pc {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/machine/host_key.h"
+#include "platform/host/host_key.h"
 #include "platform/machine/machine.h"
 #include "platform/sdl/frame_trace.h"
 #include "platform/sdl/letterbox.h"

@@ -16,13 +16,13 @@
 
 #include <program.h>
 #include "platform/audio/speaker_stream.h"
+#include "platform/host/host_key.h"
+#include "platform/host/posix_files.h"
+#include "platform/host/terminal_text.h"
 #include "platform/machine/face.h"
-#include "platform/machine/host_files.h"
-#include "platform/machine/host_key.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen.h"
 #include "platform/sdl/pacer.h"
-#include "platform/sdl/terminal_text.h"
 
 namespace pc {
 

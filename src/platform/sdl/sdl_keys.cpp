@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <utf8.h>
+
 namespace pc {
 namespace {
 
@@ -101,45 +103,19 @@ std::vector<HostKeyEvent> TextKeys(std::string_view utf8, Uint16 mod) {
   const bool alt = (mod & KMOD_LALT) != 0 && (mod & (KMOD_RALT | KMOD_MODE)) == 0;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = 0;
-    char32_t c = 0;
-    if (lead < 0x80) {
-      length = 1;
-      c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      c = lead & 0x07;
-    } else {
-      ++i;
-      continue;
-    }
-    bool valid = i + length <= utf8.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(utf8[i + k]);
-      if ((b & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (b & 0x3F);
-    }
-    // Overlong forms and surrogates are not characters.
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!valid || c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    const Utf8Char c = DecodeUtf8(utf8, i);
+    if (c.length == 0) {
       ++i;
       continue;
     }
     HostKeyEvent e;
     e.key = HostKey::Character;
-    e.character = c;
+    e.character = c.code;
     e.numLock = (mod & KMOD_NUM) != 0;
     e.shift = (mod & KMOD_SHIFT) != 0;
     e.alt = alt;
     keys.push_back(e);
-    i += length;
+    i += c.length;
   }
   return keys;
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine/host_key.h"
+#include "platform/host/host_key.h"
 
 namespace pc {
 

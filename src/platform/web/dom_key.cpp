@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include <utf8.h>
+
 namespace pc::web {
 namespace {
 
@@ -82,34 +84,8 @@ const HostKey* Find(const std::array<Named, N>& table, std::string_view name) {
 
 char32_t SingleCodePoint(std::string_view s) {
   if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t length;
-  char32_t c;
-  if (b0 < 0x80) {
-    length = 1;
-    c = b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    length = 2;
-    c = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3;
-    c = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4;
-    c = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() != length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  // Overlong forms and surrogates are no characters.
-  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return c;
+  const Utf8Char c = DecodeUtf8(s, 0);
+  return c.length == s.size() ? c.code : 0;
 }
 
 WebKeyAction TranslateDomKey(const DomKeyEvent& e) {

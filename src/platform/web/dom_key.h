@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/machine/host_key.h"
+#include "platform/host/host_key.h"
 
 namespace pc::web {
 

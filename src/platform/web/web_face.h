@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/machine/cp866.h"
+#include "platform/host/posix_files.h"
+#include "platform/host/terminal_text.h"
 #include "platform/machine/face.h"
-#include "platform/machine/host_files.h"
 #include "platform/web/pacer.h"
 #include "platform/web/speaker_feed.h"
 

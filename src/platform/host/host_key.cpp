@@ -1,6 +1,8 @@
 // Host keys to BIOS keystrokes: scan codes of the PC keyboard (US layout),
 // extended keys as character 0 with their scan code, NumLock on the keypad.
-#include "platform/machine/host_key.h"
+#include "platform/host/host_key.h"
+
+#include <cp866.h>
 
 namespace pc {
 namespace {
@@ -37,26 +39,6 @@ std::uint8_t ScanOfCharacter(char32_t c) {
 constexpr KeyStroke Extended(std::uint8_t scan) { return KeyStroke{0, scan}; }
 
 }  // namespace
-
-std::optional<std::uint8_t> UnicodeToCp866(char32_t c) {
-  if (c < 0x80) return static_cast<std::uint8_t>(c);
-  if (c >= 0x0410 && c <= 0x043F) return static_cast<std::uint8_t>(0x80 + (c - 0x0410));
-  if (c >= 0x0440 && c <= 0x044F) return static_cast<std::uint8_t>(0xE0 + (c - 0x0440));
-  switch (c) {
-    case 0x0401: return 0xF0;  // Ё
-    case 0x0451: return 0xF1;  // ё
-    case 0x0404: return 0xF2;  // Є
-    case 0x0454: return 0xF3;  // є
-    case 0x0407: return 0xF4;  // Ї
-    case 0x0457: return 0xF5;  // ї
-    case 0x040E: return 0xF6;  // Ў
-    case 0x045E: return 0xF7;  // ў
-    case 0x00B0: return 0xF8;  // °
-    case 0x2116: return 0xFC;  // №
-    case 0x00A0: return 0xFF;  // no-break space
-    default: return std::nullopt;
-  }
-}
 
 std::optional<KeyStroke> MapHostKey(const HostKeyEvent& e) {
   // Shift turns the keypad's NumLock round, as on the PC.

@@ -69,7 +69,4 @@ struct HostKeyEvent {
 // none (and for characters outside the PC's code page 866).
 std::optional<KeyStroke> MapHostKey(const HostKeyEvent& event);
 
-// Code page 866 byte of a Unicode character, if it has one.
-std::optional<std::uint8_t> UnicodeToCp866(char32_t c);
-
 }  // namespace pc

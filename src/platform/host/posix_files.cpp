@@ -1,11 +1,11 @@
-// The host's files through POSIX calls, with host errors mapped to the DOS
-// error codes that the run-time reports.
+// The host's files through POSIX calls.
+#include "platform/host/posix_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
 
-#include "platform/machine/host_files.h"
+#include <cerrno>
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/terminal_text.h"
+#include "platform/host/terminal_text.h"
 
 namespace pc {
 namespace {
