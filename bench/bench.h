@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <program.h>
-
 namespace bench {
 
 // CLOCK_MONOTONIC in nanoseconds (the clock the pacer and the window's trace
@@ -46,9 +44,9 @@ const std::string& DataFolder();
 const std::vector<std::string>& Notes();
 void Note(const std::string& text);
 
-// A program whose main body is `body` (one at a time): the game's variables
-// are zeroed first, as for the game itself.
-Program ProgramOf(std::function<void()> body);
+// A program whose main body is `body`: the game's variables are zeroed
+// first, as for the game itself.
+std::function<void()> ProgramOf(std::function<void()> body);
 
 // Figure groups.
 void MeasureHeadless();  // drawbitfile_background_us, headless_perfect_game_s, tone_edge_error_ms

@@ -71,13 +71,6 @@ std::vector<std::string>& NoteList() {
   return notes;
 }
 
-std::function<void()>& CurrentBody() {
-  static std::function<void()> body;
-  return body;
-}
-
-void RunCurrentBody() { CurrentBody()(); }
-
 const char* const kPictures[] = {"backgrnd.bit", "wolf01.bit", "wolf02.bit", "arm01.bit",
                                  "arm02.bit",    "arm03.bit",  "arm04.bit",  "egg01.bit",
                                  "egg02.bit",    "egg03.bit",  "egg04.bit",  "breakegg.bit",
@@ -169,9 +162,11 @@ void Note(const std::string& text) {
   NoteList().push_back(text);
 }
 
-Program ProgramOf(std::function<void()> body) {
-  CurrentBody() = std::move(body);
-  return Program{ZeroGameVariables, RunCurrentBody};
+std::function<void()> ProgramOf(std::function<void()> body) {
+  return [body = std::move(body)] {
+    ZeroGameVariables();
+    body();
+  };
 }
 
 }  // namespace bench

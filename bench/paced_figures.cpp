@@ -35,7 +35,7 @@ std::int64_t ThreadCpuNs() {
 // Runs a program on the window's face as the program itself runs (the
 // program on its own thread, this one handling SDL's events); returns its
 // exit code.
-int RunOnSdlFace(const Program& program) {
+int RunOnSdlFace(const std::function<void()>& program) {
   int code = -1;
   {
     pc::SdlFace face;

@@ -20,8 +20,6 @@ namespace {
 
 std::int16_t drawX = 0, drawY = 0;
 
-void NoVariables() {}
-
 void DrawOnField() {
   std::int16_t driver = InstallUserDriver("svga256", nullptr);
   std::int16_t mode = 0;
@@ -50,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.Add("pic.bit", picture);
   pc::HeadlessMachine m;
   m.face.UseFiles(files);
-  const int code = m.Run(Program{NoVariables, DrawOnField});
+  const int code = m.Run(DrawOnField);
   if (code != 0) Fail("the drawing did not end normally");
   if (!m.face.Text().empty()) Fail("the drawing wrote text");
   if (files.OpenCount() != 0) Fail("the picture file was left open");

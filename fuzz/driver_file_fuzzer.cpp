@@ -60,8 +60,6 @@ std::vector<std::uint8_t> Write(const pc::DriverInfo& info) {
   return out;
 }
 
-void NoVariables() {}
-
 void OpenAndDraw() {
   std::int16_t driver = InstallUserDriver("svga256", nullptr);
   std::int16_t mode = 0;
@@ -98,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.Add("SVGA256.BGI", bytes);
   pc::HeadlessMachine m;
   m.face.UseFiles(files);
-  const int code = m.Run(Program{NoVariables, OpenAndDraw});
+  const int code = m.Run(OpenAndDraw);
   if (files.OpenCount() != 0) Fail("the driver file was left open");
   const bool usable = info && info->name == "SVGA256";
   if (usable) {

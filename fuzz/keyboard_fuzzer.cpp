@@ -119,8 +119,6 @@ bool stopExpected = false;
 
 std::uint8_t Next() { return at < input.size() ? input[at++] : 0; }
 
-void NoVariables() {}
-
 void Run() {
   Model model;
   pc::HeadlessMachine& m = *machine;
@@ -230,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stopExpected = false;
   pc::HeadlessMachine m;
   machine = &m;
-  const int code = m.Run(Program{NoVariables, Run});
+  const int code = m.Run(Run);
   machine = nullptr;
   const std::string& text = m.face.Text();
   if (stopExpected) {

@@ -401,25 +401,22 @@ struct Poses {
 };
 
 Poses HeadlessPoses(const fs::path& folder) {
-  static Poses* poses;
-  Poses result;
-  poses = &result;
+  Poses poses;
   pc::HeadlessConfig config;
   config.folder = folder.string();
   pc::HeadlessMachine m(config);
-  static pc::HeadlessMachine* machine;
-  machine = &m;
-  const int code = m.Run(Program{ZeroGameVariables, [] {
-                                   TimingStartUp();
-                                   StartUp();
-                                   poses->start = machine->machine.Graphics().screen();
-                                   for (const int key : {71, 79, 81, 73}) {
-                                     SetWolfPose(static_cast<unsigned char>(key));
-                                     poses->byKey[key] = machine->machine.Graphics().screen();
-                                   }
-                                 }});
+  const int code = m.Run([&] {
+    ZeroGameVariables();
+    TimingStartUp();
+    StartUp();
+    poses.start = m.machine.Graphics().screen();
+    for (const int key : {71, 79, 81, 73}) {
+      SetWolfPose(static_cast<unsigned char>(key));
+      poses.byKey[key] = m.machine.Graphics().screen();
+    }
+  });
   EXPECT_EQ(code, 0);
-  return result;
+  return poses;
 }
 
 class EndToEnd : public ::testing::Test {

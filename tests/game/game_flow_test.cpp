@@ -35,21 +35,15 @@ pc::Screen TextOnField(int x, int y, const std::string& text) {
   pc::HeadlessConfig config;
   config.folder = folder.path().string();
   pc::HeadlessMachine m(config);
-  static std::string t;
-  static int tx, ty;
-  t = text;
-  tx = x;
-  ty = y;
-  m.Run(Program{[] {},
-                [] {
-                  std::int16_t driver = InstallUserDriver("svga256", nullptr), mode = 0;
-                  InitGraph(driver, mode, "");
-                  SetFillStyle(SolidFill, 7);
-                  Bar(0, 0, 319, 199);
-                  SetTextStyle(DefaultFont, HorizDir, 2);
-                  SetColor(0);
-                  OutTextXY(static_cast<std::int16_t>(tx), static_cast<std::int16_t>(ty), t);
-                }});
+  m.Run([&] {
+    std::int16_t driver = InstallUserDriver("svga256", nullptr), mode = 0;
+    InitGraph(driver, mode, "");
+    SetFillStyle(SolidFill, 7);
+    Bar(0, 0, 319, 199);
+    SetTextStyle(DefaultFont, HorizDir, 2);
+    SetColor(0);
+    OutTextXY(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), text);
+  });
   return m.machine.Graphics().screen();
 }
 

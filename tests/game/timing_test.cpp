@@ -11,13 +11,12 @@
 
 namespace {
 
-std::function<void()> body;
-void Zero() { loopsPerMicrosecond = 0; }
-void Main() { body(); }
-
-int RunOn(pc::HeadlessMachine& m, std::function<void()> f) {
-  body = std::move(f);
-  return m.Run(Program{Zero, Main});
+// Runs `f` as a program whose only variable is the timing's own.
+int RunOn(pc::HeadlessMachine& m, const std::function<void()>& f) {
+  return m.Run([&] {
+    loopsPerMicrosecond = 0;
+    f();
+  });
 }
 
 // The turn length at which the 262144 measured turns take exactly `edges`

@@ -24,10 +24,6 @@ namespace {
 
 constexpr const char* kNotInitialized = "BGI Error: Graphics not initialized (use InitGraph)\r\n";
 
-std::function<void()> body;
-void ZeroNothing() {}
-void MainBody() { body(); }
-
 // Registers svga256 and opens mode 0, as the game's start-up does.
 void OpenGraphics() {
   std::int16_t driver = InstallUserDriver("svga256", nullptr);
@@ -47,8 +43,7 @@ class GraphicsTest : public ::testing::Test {
   }
   int Run(std::function<void()> main) {
     if (!machine_) NewMachine();
-    body = std::move(main);
-    return machine_->Run(Program{ZeroNothing, MainBody});
+    return machine_->Run(main);
   }
   // Runs `draw` on a freshly opened screen filled with colour 7.
   int RunOnGrey(std::function<void()> draw) {
@@ -337,12 +332,12 @@ TEST_F(GraphicsTest, WithoutGraphicsTheNextDrawingStopsWithTheBgiError) {
       config.display = failure.display;
       HeadlessMachine m(config);
       bool ranOn = false;
-      body = [&] {
+      const auto body = [&] {
         OpenGraphics();
         c.call();
         ranOn = true;
       };
-      EXPECT_EQ(m.Run(Program{ZeroNothing, MainBody}), 1);
+      EXPECT_EQ(m.Run(body), 1);
       EXPECT_EQ(m.face.Text(), kNotInitialized);
       EXPECT_FALSE(ranOn);
       EXPECT_FALSE(m.machine.Graphics().Active());
@@ -361,12 +356,12 @@ TEST_F(GraphicsTest, CloseGraphWithoutGraphicsDoesNotStop) {
     config.folder = folder.path().string();
     config.display = failure.display;
     HeadlessMachine m(config);
-    body = [] {
+    const auto body = [] {
       OpenGraphics();
       CloseGraph();
       WriteLn("after");
     };
-    EXPECT_EQ(m.Run(Program{ZeroNothing, MainBody}), 0);
+    EXPECT_EQ(m.Run(body), 0);
     EXPECT_EQ(m.face.Text(), "after\r\n");
   }
 }

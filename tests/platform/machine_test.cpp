@@ -20,15 +20,7 @@
 namespace pc {
 namespace {
 
-// The program's main body for the next run; a plain function runs it.
-std::function<void()> body;
-void ZeroNothing() {}
-void MainBody() { body(); }
-
-int RunOn(HeadlessMachine& m, std::function<void()> main) {
-  body = std::move(main);
-  return m.Run(Program{ZeroNothing, MainBody});
-}
+int RunOn(HeadlessMachine& m, std::function<void()> main) { return m.Run(main); }
 
 // Spin turns that last `t` at the machine's default speed.
 std::uint32_t TurnsFor(MachineTime t) {

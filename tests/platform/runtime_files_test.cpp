@@ -23,10 +23,6 @@
 namespace pc {
 namespace {
 
-std::function<void()> body;
-void ZeroNothing() {}
-void MainBody() { body(); }
-
 // A folder for the files and a headless machine on it.
 class FilesTest : public ::testing::Test {
  protected:
@@ -35,10 +31,7 @@ class FilesTest : public ::testing::Test {
     config.folder = folder_.path().string();
     machine_ = std::make_unique<HeadlessMachine>(config);
   }
-  int Run(std::function<void()> main) {
-    body = std::move(main);
-    return machine_->Run(Program{ZeroNothing, MainBody});
-  }
+  int Run(std::function<void()> main) { return machine_->Run(main); }
   const std::string& Text() const { return machine_->face.Text(); }
 
   testing_support::GameFolder folder_;
@@ -156,14 +149,14 @@ TEST_F(FilesTest, ANameKeepsItsFirst79Characters) {
     config.folder = folder.path().string();
     HeadlessMachine m(config);
     char first = 0;
-    body = [&] {
+    const auto body = [&] {
       TextFile f;
       Assign(f, k.assigned);
       Reset(f);
       IOCheck();
       first = Read(f);
     };
-    const int code = m.Run(Program{ZeroNothing, MainBody});
+    const int code = m.Run(body);
     EXPECT_EQ(code, k.code);
     if (k.code == 0) {
       EXPECT_EQ(first, 'o');
@@ -197,7 +190,7 @@ TEST_F(FilesTest, OpenFailuresStopWithTheirDosCodes) {
     config.folder = folder_.path().string();
     HeadlessMachine m(config);
     bool openAfterFailure = true, ranOn = false;
-    body = [&] {
+    const auto body = [&] {
       TextFile f;
       Assign(f, k.file);
       Reset(f);
@@ -205,7 +198,7 @@ TEST_F(FilesTest, OpenFailuresStopWithTheirDosCodes) {
       IOCheck();
       ranOn = true;
     };
-    EXPECT_EQ(m.Run(Program{ZeroNothing, MainBody}), k.code);
+    EXPECT_EQ(m.Run(body), k.code);
     EXPECT_TRUE(IsRunError(m.face.Text(), k.code));
     EXPECT_FALSE(openAfterFailure);
     EXPECT_FALSE(ranOn);
@@ -287,7 +280,7 @@ TEST_F(FilesTest, AReadErrorMidFileStopsWithCode100) {
     MadeFiles files(1 << 20, 6000);
     m.face.UseFiles(files);
     std::uint64_t good = 0;
-    body = [&] {
+    const auto body = [&] {
       TextFile f;
       Assign(f, "egg01.bit");
       Reset(f);
@@ -305,7 +298,7 @@ TEST_F(FilesTest, AReadErrorMidFileStopsWithCode100) {
         ++good;
       }
     };
-    EXPECT_EQ(m.Run(Program{ZeroNothing, MainBody}), 100);
+    EXPECT_EQ(m.Run(body), 100);
     EXPECT_TRUE(IsRunError(m.face.Text(), 100));
     // The error comes where the host's file broke: after the 4096 bytes of
     // the first block and the 1904 of the second, at the third read.
@@ -321,7 +314,7 @@ TEST_F(FilesTest, AFileFarLargerThanTheBufferReadsThroughInOneBuffer) {
   m.face.UseFiles(files);
   std::uint64_t wrong = 0;
   bool eofAtEnd = false;
-  body = [&] {
+  const auto body = [&] {
     TextFile f;
     Assign(f, "big.bit");
     Reset(f);
@@ -335,7 +328,7 @@ TEST_F(FilesTest, AFileFarLargerThanTheBufferReadsThroughInOneBuffer) {
     Close(f);
     IOCheck();
   };
-  EXPECT_EQ(m.Run(Program{ZeroNothing, MainBody}), 0) << m.face.Text();
+  EXPECT_EQ(m.Run(body), 0) << m.face.Text();
   EXPECT_EQ(wrong, 0u);
   EXPECT_TRUE(eofAtEnd);
   // Read in blocks of at most 4 KB, always into the file variable's one
@@ -368,13 +361,13 @@ TEST_F(FilesTest, ClosingAFileThatIsNotOpenGives103) {
     HeadlessConfig config;
     config.folder = folder_.path().string();
     HeadlessMachine m(config);
-    body = [&] {
+    const auto body = [&] {
       TextFile f;
       k.before(f);
       Close(f);
       IOCheck();
     };
-    EXPECT_EQ(m.Run(Program{ZeroNothing, MainBody}), 103);
+    EXPECT_EQ(m.Run(body), 103);
     EXPECT_TRUE(IsRunError(m.face.Text(), 103));
   }
 }

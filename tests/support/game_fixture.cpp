@@ -73,20 +73,13 @@ pc::HeadlessMachine& GameTest::M() { return *machine_; }
 
 int GameTest::RunGame() { return M().Run(eggCatchProgram); }
 
-namespace {
-std::function<void()> currentBody;
-void RunBodyAfterStartUp() {
-  TimingStartUp();
-  StartUp();
-  currentBody();
-}
-}  // namespace
-
-int GameTest::RunAfterStartUp(std::function<void()> body) {
-  currentBody = std::move(body);
-  const int code = M().Run(Program{ZeroGameVariables, RunBodyAfterStartUp});
-  currentBody = nullptr;
-  return code;
+int GameTest::RunAfterStartUp(const std::function<void()>& body) {
+  return M().Run([&] {
+    ZeroGameVariables();
+    TimingStartUp();
+    StartUp();
+    body();
+  });
 }
 
 void GameTest::TearDown() {

@@ -47,7 +47,7 @@ class GameTest : public ::testing::Test {
   int RunGame();
   // Runs `body` as a program's main after the game's own start-up (timing,
   // graphics, background, start pose, seed); returns the exit code.
-  int RunAfterStartUp(std::function<void()> body);
+  int RunAfterStartUp(const std::function<void()>& body);
   const pc::Screen& Screen() { return M().machine.Graphics().screen(); }
   // Saves the screen under the test's name when the test has failed.
   void TearDown() override;

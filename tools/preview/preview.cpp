@@ -106,9 +106,10 @@ int Render(const std::string& data, void (*screen)()) {
   config.folder = data;
   config.startTime = {12, 34, 55, 0};
   pc::HeadlessMachine m(config);
-  static void (*current)() = nullptr;
-  current = screen;
-  return m.Run(Program{ZeroGameVariables, [] { current(); }});
+  return m.Run([screen] {
+    ZeroGameVariables();
+    screen();
+  });
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ class HeadlessFace final : public Face {
 struct HeadlessMachine {
   explicit HeadlessMachine(HeadlessConfig config = {}, MachineConfig machineConfig = {})
       : face(std::move(config)), machine(face, machineConfig) {}
-  int Run(const Program& program) { return RunProgram(machine, program); }
+  int Run(const std::function<void()>& program) { return RunProgram(machine, program); }
   HeadlessFace face;
   Machine machine;
 };

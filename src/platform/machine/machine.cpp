@@ -157,14 +157,13 @@ void Machine::GraphicsNotInitialized() {
   Halt(1);
 }
 
-int RunProgram(Machine& machine, const Program& program) {
+int RunProgram(Machine& machine, const std::function<void()>& program) {
   Machine* const previous = current;
   current = &machine;
   pc::detail::inOutRes = 0;
   int code = 0;
   try {
-    program.zeroVariables();
-    program.main();
+    program();
     machine.ShowFrameIfChanged();
   } catch (const ProgramHalt& halt) {
     code = halt.code;

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
-#include <program.h>
 #include <system.h>
 #include "platform/machine/face.h"
 #include "platform/machine/graphics_device.h"
@@ -100,9 +100,10 @@ class Machine final : private KeyboardInput {
 // The machine the running program talks to.
 Machine& CurrentMachine();
 
-// Runs a program on a machine: zeroes its variables, runs its main body and
-// returns its exit code (0 at a normal end).
-int RunProgram(Machine& machine, const Program& program);
+// Runs a program on a machine: any callable, such as a whole Program (which
+// zeroes its variables, then runs its main body) or a test's few calls.
+// Returns its exit code (0 at a normal end).
+int RunProgram(Machine& machine, const std::function<void()>& program);
 
 // The place an error stop names: a unit number from the source file's name
 // and the line, as two 16-bit numbers.

@@ -425,7 +425,7 @@ void SdlFace::ToggleFullscreen() {
 
 // ------------------------------------------------------------ running a program
 
-int RunWithSdl(const Program& program) {
+int RunWithSdl(const std::function<void()>& program) {
   // SIGINT and SIGTERM go to a watcher thread of ours: blocked here before
   // any other thread starts (SDL's own included), so no other thread takes
   // them, and SDL installs no handlers of its own.

@@ -11,10 +11,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
-#include <program.h>
 #include "platform/audio/speaker_stream.h"
 #include "platform/host/host_key.h"
 #include "platform/host/posix_files.h"
@@ -119,6 +119,6 @@ class SdlFace final : public Face {
 // program runs on its own thread while this (main) thread handles the
 // window, and SIGINT and SIGTERM act as Ctrl-Break.  Returns the program's
 // exit code.
-int RunWithSdl(const Program& program);
+int RunWithSdl(const std::function<void()>& program);
 
 }  // namespace pc
