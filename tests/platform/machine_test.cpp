@@ -16,6 +16,7 @@
 #include <ports.h>
 #include <system.h>
 #include "platform/headless/headless_face.h"
+#include "support/printers.h"
 
 namespace pc {
 namespace {
@@ -68,7 +69,7 @@ TEST(Speaker, SoundProgramsTheTimerAndNoSoundSilencesIt) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(port61During & 3, 3);
     EXPECT_EQ(port61After & 3, 0);
-    EXPECT_EQ(m.machine.Timer().Mode(), 3);
+    EXPECT_EQ(m.machine.Timer().Mode(), PitMode::SquareWave);
     EXPECT_EQ(m.machine.Timer().Reload(), k.divisor);
     ASSERT_EQ(m.face.Tones().size(), 1u);
     const ToneSegment& tone = m.face.Tones()[0];
@@ -112,7 +113,7 @@ TEST(Speaker, EighteenHertzOrLessChangesNothing) {
       port61 = PortIn(0x61);
     });
     EXPECT_EQ(port61 & 0x0F, 0x0C);
-    EXPECT_EQ(m.machine.Timer().Mode(), 2);
+    EXPECT_EQ(m.machine.Timer().Mode(), PitMode::RateGenerator);
     EXPECT_EQ(m.machine.Timer().Reload(), 65536u);
     EXPECT_TRUE(m.face.Tones().empty());
   }

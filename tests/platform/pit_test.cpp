@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/machine/machine_time.h"
+#include "support/printers.h"
 
 namespace pc {
 namespace {
@@ -64,7 +65,7 @@ TEST(PitMode2, CountsDownFrom65536AndWraps) {
   // count.
   for (const MachineTime start : {MachineTime{0}, PitEdgeTime(1000) + 123, Milliseconds(7)}) {
     Channel c(kMode2, 0, start);
-    EXPECT_EQ(c.pit.Mode(), 2);
+    EXPECT_EQ(c.pit.Mode(), PitMode::RateGenerator);
     EXPECT_EQ(c.pit.Reload(), 65536u);
     for (const Case& k : kCases) {
       SCOPED_TRACE(testing::Message() << "start " << start << " ps, edge " << k.edges);
@@ -171,7 +172,7 @@ TEST(PitMode3, SquareWavePeriodAndDuty) {
   for (const Case& k : kCases) {
     SCOPED_TRACE(testing::Message() << "divisor " << k.divisor);
     Channel c(kMode3, k.written, Milliseconds(3));
-    EXPECT_EQ(c.pit.Mode(), 3);
+    EXPECT_EQ(c.pit.Mode(), PitMode::SquareWave);
     EXPECT_TRUE(c.pit.Output(c.Edge(0))) << "starts high";
     const Wave w = Measure(c.pit, c, 3 * k.divisor);
     ASSERT_EQ(w.falls.size(), 3u);
@@ -184,12 +185,32 @@ TEST(PitMode3, SquareWavePeriodAndDuty) {
   }
 }
 
-TEST(PitMode3, CountFallsByTwoEachClock) {
-  Channel c(kMode3, 8);
-  const std::array<std::uint16_t, 9> expected = {8, 6, 4, 2, 8, 6, 4, 2, 8};
-  for (std::size_t e = 0; e < expected.size(); ++e) {
-    SCOPED_TRACE(testing::Message() << "edge " << e);
-    EXPECT_EQ(c.pit.Count(c.Edge(static_cast<std::int64_t>(e))), expected[e]);
+TEST(PitMode3, CountFallsByTwoEachClockFromTheReloadWithItsLowBitCleared) {
+  // Each half of the period starts again from the reload, less one if it
+  // is odd.  An odd reload keeps the output high one clock longer, in
+  // which the count has run out to 0, until the low half reloads it.
+  struct Case {
+    std::uint32_t reload;
+    std::vector<std::uint16_t> counts;  // at edges 0, 1, 2, ... (two periods)
+    std::vector<bool> high;             // the output at the same edges
+  };
+  const std::vector<Case> kCases = {
+      {8, {8, 6, 4, 2, 8, 6, 4, 2, 8}, {1, 1, 1, 1, 0, 0, 0, 0, 1}},
+      {3, {2, 0, 2, 2, 0, 2, 2}, {1, 1, 0, 1, 1, 0, 1}},
+      {5, {4, 2, 0, 4, 2, 4, 2, 0, 4, 2, 4}, {1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 1}},
+      {7,
+       {6, 4, 2, 0, 6, 4, 2, 6, 4, 2, 0, 6, 4, 2, 6},
+       {1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(testing::Message() << "reload " << k.reload);
+    Channel c(kMode3, k.reload);
+    for (std::size_t e = 0; e < k.counts.size(); ++e) {
+      SCOPED_TRACE(testing::Message() << "edge " << e);
+      EXPECT_EQ(c.pit.Count(c.Edge(static_cast<std::int64_t>(e))), k.counts[e]);
+      EXPECT_EQ(c.pit.Output(c.Edge(static_cast<std::int64_t>(e))), k.high[e]);
+      EXPECT_EQ(c.LatchedAt(static_cast<std::int64_t>(e)), k.counts[e]) << "latched";
+    }
   }
 }
 
@@ -239,7 +260,7 @@ TEST(PitControl, AControlWordResetsTheChannel) {
   c.pit.WriteData(0x34, c.Edge(30));            // a low byte without its high byte
 
   c.pit.WriteControl(kMode3, c.Edge(40));
-  EXPECT_EQ(c.pit.Mode(), 3);
+  EXPECT_EQ(c.pit.Mode(), PitMode::SquareWave);
   EXPECT_FALSE(c.pit.Loaded()) << "no count until one is written";
   EXPECT_TRUE(c.pit.Output(c.Edge(50))) << "the output starts high";
   // The next two bytes are a whole new count, low byte first.
@@ -255,15 +276,19 @@ TEST(PitControl, AControlWordResetsTheChannel) {
 TEST(PitControl, BitsOfTheControlWord) {
   struct Case {
     std::uint8_t controlWord;
-    int mode;
+    PitMode mode;
     bool bcd;
   };
-  constexpr std::array<Case, 5> kCases = {{
-      {0xB4, 2, false},
-      {0xB6, 3, false},
-      {0xBC, 2, false},  // 6 is the chip's other name for mode 2
-      {0xBE, 3, false},  // and 7 for mode 3
-      {0xB5, 2, true},
+  constexpr std::array<Case, 9> kCases = {{
+      {0xB0, PitMode::InterruptOnTerminalCount, false},
+      {0xB2, PitMode::HardwareOneShot, false},
+      {0xB4, PitMode::RateGenerator, false},
+      {0xB6, PitMode::SquareWave, false},
+      {0xB8, PitMode::SoftwareStrobe, false},
+      {0xBA, PitMode::HardwareStrobe, false},
+      {0xBC, PitMode::RateGenerator, false},  // 6 is the chip's other name for mode 2
+      {0xBE, PitMode::SquareWave, false},     // and 7 for mode 3
+      {0xB5, PitMode::RateGenerator, true},
   }};
   for (const Case& k : kCases) {
     SCOPED_TRACE(testing::Message() << "control word " << std::hex << int{k.controlWord});

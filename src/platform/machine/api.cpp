@@ -1,12 +1,30 @@
 // The game-facing calls of graph.h, crt.h, dos.h and ports.h, each handed to
 // the machine the program runs on.
+#include "platform/machine/io_ports.h"
+#include "platform/machine/machine.h"
+
 #include <crt.h>
 #include <dos.h>
 #include <graph.h>
 #include <ports.h>
-#include "platform/machine/machine.h"
 
 using pc::CurrentMachine;
+namespace port61 = pc::io::port61;
+
+namespace {
+
+// Sound's divisor is this, 1193181, over the frequency: one less than the
+// timer's input clock of 1193182 Hz, the run-time's own rounding of it, and
+// so its pitches (14550 for 82 Hz, where the true clock would give 14551).
+constexpr std::uint32_t kSoundDivisorClock = pc::kPitClockHz - 1;
+// Control word: channel 2, low byte then high byte, mode 3 (square wave),
+// binary.
+constexpr std::uint8_t kChannel2SquareWave = 0xB6;
+// Frequencies up to this change nothing: their divisors (66287 for 18 Hz)
+// do not fit the channel's 16-bit count.
+constexpr std::uint16_t kHighestSilentHz = 18;
+
+}  // namespace
 
 // --- Processor and ports -------------------------------------------------
 
@@ -24,19 +42,22 @@ bool KeyPressed() { return CurrentMachine().KeyPressed(); }
 char ReadKey() { return static_cast<char>(CurrentMachine().ReadKey()); }
 
 void Sound(std::uint16_t hz) {
-  if (hz <= 18) return;
-  const std::uint8_t port61 = PortIn(0x61);
-  if ((port61 & 3) == 0) {
+  if (hz <= kHighestSilentHz) return;
+  const std::uint8_t port = PortIn(pc::io::kSystemControl);
+  if ((port & port61::kSpeakerOn) == 0) {
     // Speaker off: gate it on and set channel 2 to a square wave.
-    PortOut(0x61, port61 | 3);
-    PortOut(0x43, 0xB6);
+    PortOut(pc::io::kSystemControl, port | port61::kSpeakerOn);
+    PortOut(pc::io::kTimerControl, kChannel2SquareWave);
   }
-  const std::uint16_t divisor = static_cast<std::uint16_t>(1193181u / hz);
-  PortOut(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
-  PortOut(0x42, static_cast<std::uint8_t>(divisor >> 8));
+  const auto divisor = static_cast<std::uint16_t>(kSoundDivisorClock / hz);
+  PortOut(pc::io::kTimer2, static_cast<std::uint8_t>(divisor & 0xFF));
+  PortOut(pc::io::kTimer2, static_cast<std::uint8_t>(divisor >> 8));
 }
 
-void NoSound() { PortOut(0x61, PortIn(0x61) & 0xFC); }
+void NoSound() {
+  PortOut(pc::io::kSystemControl,
+          PortIn(pc::io::kSystemControl) & static_cast<std::uint8_t>(~port61::kSpeakerOn));
+}
 
 // --- Time of day ---------------------------------------------------------
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/machine/io_ports.h"
+
 #include <system.h>
 
 namespace pc {
@@ -11,7 +13,8 @@ namespace {
 
 Machine* current = nullptr;
 
-// Port 61h bit 4 toggles with every DRAM refresh cycle, about every 15 µs.
+// Port 61h's refresh bit toggles with every DRAM refresh cycle, about every
+// 15 µs.
 constexpr MachineTime kRefreshPeriod = 15 * kPicosecondsPerMicrosecond;
 
 }  // namespace
@@ -48,11 +51,11 @@ void Machine::Break() { breakPending_ = true; }
 
 std::uint8_t Machine::In(std::uint16_t port) {
   switch (port) {
-    case 0x42: return timer_.ReadData(now_);
-    case 0x61: {
-      std::uint8_t v = port61_ & 0x0F;
-      if ((now_ / kRefreshPeriod) & 1) v |= 0x10;
-      if (timer_.Output(now_)) v |= 0x20;
+    case io::kTimer2: return timer_.ReadData(now_);
+    case io::kSystemControl: {
+      std::uint8_t v = port61_ & io::port61::kWritable;
+      if ((now_ / kRefreshPeriod) & 1) v |= io::port61::kRefresh;
+      if (timer_.Output(now_)) v |= io::port61::kTimer2Out;
       return v;
     }
     default: return 0xFF;
@@ -61,15 +64,15 @@ std::uint8_t Machine::In(std::uint16_t port) {
 
 void Machine::Out(std::uint16_t port, std::uint8_t value) {
   switch (port) {
-    case 0x42: timer_.WriteData(value, now_); break;
-    case 0x43:
+    case io::kTimer2: timer_.WriteData(value, now_); break;
+    case io::kTimerControl:
       // Only channel 2 is the program's; words for channels 0 and 1 and the
       // read-back command are not modelled and change nothing.
-      if ((value >> 6) == 2) timer_.WriteControl(value, now_);
+      if (io::ChannelOf(value) == 2) timer_.WriteControl(value, now_);
       break;
-    case 0x61:
+    case io::kSystemControl:
       port61_ = value;
-      timer_.SetGate((value & 1) != 0, now_);
+      timer_.SetGate((value & io::port61::kTimer2Gate) != 0, now_);
       break;
     default: return;
   }
@@ -80,7 +83,8 @@ void Machine::UpdateSpeaker() {
   SpeakerState s;
   // The speaker follows channel 2's output while port 61h bit 1 is set; it
   // sounds a tone while the channel runs its square wave with the gate open.
-  s.sounding = (port61_ & 3) == 3 && timer_.Mode() == 3 && timer_.Loaded();
+  s.sounding = (port61_ & io::port61::kSpeakerOn) == io::port61::kSpeakerOn &&
+               timer_.Mode() == PitMode::SquareWave && timer_.Loaded();
   s.divisor = s.sounding ? timer_.Reload() : 0;
   if (s != speaker_) {
     speaker_ = s;

@@ -16,8 +16,9 @@ void PitChannel::WriteControl(std::uint8_t controlWord, MachineTime t) {
     return;
   }
   access_ = static_cast<Access>(access);
-  mode_ = (controlWord >> 1) & 7;
-  if (mode_ >= 6) mode_ -= 4;  // 6 and 7 are the chip's aliases of 2 and 3
+  const int mode = (controlWord >> 1) & 7;
+  // 6 and 7 are the chip's aliases of 2 and 3.
+  mode_ = static_cast<PitMode>(mode >= 6 ? mode - 4 : mode);
   bcd_ = (controlWord & 1) != 0;
   loaded_ = false;
   running_ = false;
@@ -47,7 +48,7 @@ void PitChannel::WriteData(std::uint8_t value, MachineTime t) {
   reload_ = count;
   loaded_ = true;
   heldCount_ = count;
-  if (gate_ || mode_ == 0 || mode_ == 4) {
+  if (gate_ || mode_ == PitMode::InterruptOnTerminalCount || mode_ == PitMode::SoftwareStrobe) {
     // Modes 0 and 4 count with the gate high only, but a write starts them.
     Start(t);
     if (!gate_) running_ = false;
@@ -77,7 +78,8 @@ void PitChannel::SetGate(bool high, MachineTime t) {
   }
   gate_ = true;
   if (!loaded_) return;
-  if (mode_ == 2 || mode_ == 3 || mode_ == 1 || mode_ == 5) {
+  if (mode_ == PitMode::RateGenerator || mode_ == PitMode::SquareWave ||
+      mode_ == PitMode::HardwareOneShot || mode_ == PitMode::HardwareStrobe) {
     // Rising edge: a new period from the full count.
     heldCount_ = reload_;
     Start(t);
@@ -95,18 +97,19 @@ std::uint16_t PitChannel::Count(MachineTime t) const {
   const std::int64_t n = reload_;
   const std::int64_t e = Elapsed(t);
   switch (mode_) {
-    case 2: {
+    case PitMode::RateGenerator: {
       // N, N-1, ..., 1, then N again.
       return static_cast<std::uint16_t>(n - e % n);
     }
-    case 3: {
-      // The count falls by 2 every clock and starts again at each half of
-      // the period; the output is high for the first (longer) half.
+    case PitMode::SquareWave: {
+      // Each half of the period starts from N with its low bit cleared and
+      // falls by 2 every clock; the output is high for the first half.  An
+      // odd N makes that half one clock longer, and in that clock the
+      // count stands at 0 before the low half reloads it.
       const std::int64_t high = (n + 1) / 2;
       const std::int64_t p = e % n;
       const std::int64_t k = p < high ? p : p - high;
-      const std::int64_t v = (n & ~std::int64_t{1}) - 2 * k;
-      return static_cast<std::uint16_t>(v <= 0 ? 2 : v);
+      return static_cast<std::uint16_t>((n & ~std::int64_t{1}) - 2 * k);
     }
     default:
       // Modes 0, 1, 4, 5: one count-down that wraps through 0.
@@ -116,15 +119,15 @@ std::uint16_t PitChannel::Count(MachineTime t) const {
 
 bool PitChannel::Output(MachineTime t) const {
   switch (mode_) {
-    case 2:
+    case PitMode::RateGenerator:
       if (!loaded_ || !running_) return true;
       return Count(t) != 1;
-    case 3: {
+    case PitMode::SquareWave: {
       if (!loaded_ || !running_) return true;
       const std::int64_t n = reload_;
       return Elapsed(t) % n < (n + 1) / 2;
     }
-    case 0:
+    case PitMode::InterruptOnTerminalCount:
       if (!loaded_) return false;
       if (!running_) return heldCount_ == 0;
       return Elapsed(t) >= reload_;

@@ -10,6 +10,17 @@
 
 namespace pc {
 
+// The counting modes, from bits 3-1 of the control word (6 and 7 are the
+// chip's other names for 2 and 3).
+enum class PitMode : std::uint8_t {
+  InterruptOnTerminalCount = 0,
+  HardwareOneShot = 1,
+  RateGenerator = 2,
+  SquareWave = 3,
+  SoftwareStrobe = 4,
+  HardwareStrobe = 5,
+};
+
 class PitChannel {
  public:
   // How the count is read and written, from bits 5-4 of the control word.
@@ -17,7 +28,7 @@ class PitChannel {
 
   // A control word addressed to this channel (bits 7-6 already decoded).
   // Bits 5-4 of 00 latch the count; otherwise the word sets the access mode,
-  // the counting mode (bits 3-1; 6 and 7 mean 2 and 3) and BCD (bit 0), and
+  // the counting mode (bits 3-1) and BCD (bit 0), and
   // stops the counter until a new count is written.
   void WriteControl(std::uint8_t controlWord, MachineTime t);
   // A byte written to the channel's data port.  The count is loaded, and
@@ -35,7 +46,7 @@ class PitChannel {
   // The output pin.
   bool Output(MachineTime t) const;
 
-  int Mode() const { return mode_; }
+  PitMode Mode() const { return mode_; }
   bool Bcd() const { return bcd_; }
   bool Gate() const { return gate_; }
   // A count has been loaded and the counter runs (or would, with the gate up).
@@ -49,7 +60,7 @@ class PitChannel {
   void Start(MachineTime t);
 
   Access access_ = Access::LowThenHigh;
-  int mode_ = 0;
+  PitMode mode_ = PitMode::InterruptOnTerminalCount;
   bool bcd_ = false;
   bool gate_ = false;
 
