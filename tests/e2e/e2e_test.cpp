@@ -559,10 +559,19 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
     Shell(std::string("xdotool key ") + k.keysym);
     EXPECT_TRUE(AwaitPose(window, poses.byKey.at(k.code))) << Seen();
   }
-  // Small letters turn nothing.
-  Shell("xdotool key g o q i");
+  // Small letters turn nothing.  Each is sent while the wolf faces another
+  // chute than its capital's, so that a letter taken for its capital would
+  // show: g, o and q while he faces I's chute, i once Home has turned him.
+  Shell("xdotool key g o q");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(73), nullptr, nullptr, std::chrono::seconds(2)));
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(73), nullptr, nullptr, std::chrono::seconds(2)))
+      << "after g o q: " << Seen();
+  Shell("xdotool key Home");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71))) << "after Home: " << Seen();
+  Shell("xdotool key i");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71), nullptr, nullptr, std::chrono::seconds(2)))
+      << "after i: " << Seen();
 
   Shell("xdotool key Escape");
   const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
@@ -585,7 +594,7 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
   int exactGaps = 0;
   const std::vector<Click> clicks = FindClicks(tones, faults, exactGaps);
   EXPECT_EQ(faults, "");
-  EXPECT_EQ(clicks.size(), keys.size());
+  EXPECT_EQ(clicks.size(), keys.size() + 1);  // and the Home among the small letters
   // And the other tones of the game are there at their pitches: a step is
   // 400 Hz for 200 ms.
   int steps = 0;

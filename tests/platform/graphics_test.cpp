@@ -244,6 +244,28 @@ TEST_F(GraphicsTest, TextAtSize2SetsOnlyTheGlyphsPixelsIn16By16Cells) {
   }
 }
 
+TEST_F(GraphicsTest, TheTextSizeBlowsUpEveryGlyphPixelAndSize0DrawsAsSize1) {
+  struct Case {
+    std::uint16_t size;  // as the program sets it, after a size of 3
+    int drawn;           // the size the glyphs come out at
+  };
+  constexpr std::array<Case, 4> kCases = {{{0, 1}, {1, 1}, {2, 2}, {4, 4}}};
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(testing::Message() << "size " << k.size);
+    NewMachine();
+    EXPECT_EQ(RunOnGrey([&k] {
+                SetTextStyle(DefaultFont, HorizDir, 3);
+                SetTextStyle(DefaultFont, HorizDir, k.size);
+                SetColor(0);
+                OutTextXY(20, 30, "8:");
+              }),
+              0);
+    Expected want(7);
+    want.Text(20, 30, "8:", k.drawn, 0);
+    EXPECT_TRUE(SameScreen(Shown(), want));
+  }
+}
+
 TEST_F(GraphicsTest, GlyphCellsAreSixteenWideAtSize2) {
   // '8' twice: the second copy is the first moved 16 to the right.
   RunOnGrey([] {

@@ -364,5 +364,59 @@ TEST(TimeOfDay, RunsFromTheStartTimeWithMachineTime) {
   }
 }
 
+// Draws `count` numbers from Random(range) after seeding from `start`.
+std::vector<std::uint16_t> Draws(TimeOfDay start, std::uint16_t range, int count) {
+  HeadlessConfig config;
+  config.startTime = start;
+  HeadlessMachine m(config);
+  std::vector<std::uint16_t> out;
+  RunOn(m, [&] {
+    Randomize();
+    for (int i = 0; i < count; ++i) out.push_back(Random(range));
+  });
+  return out;
+}
+
+TEST(Random, EveryValueOfTheRangeIsEquallyLikely) {
+  // A generator that took its number modulo the range without drawing
+  // again would give the values below 4000h twice as often as the rest at
+  // a range of C000h.
+  struct Case {
+    std::uint16_t range;
+    std::uint16_t binWidth;  // the range's values counted in bins this wide
+  };
+  constexpr std::array<Case, 3> kCases = {{{5, 1}, {0xC000, 0x4000}, {0x8001, 0x3000}}};
+  constexpr int kDraws = 60000;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "range " << c.range);
+    const std::vector<std::uint16_t> draws = Draws({12, 0, 0, 0}, c.range, kDraws);
+    const int bins = (c.range + c.binWidth - 1) / c.binWidth;
+    std::vector<int> counts(static_cast<std::size_t>(bins));
+    for (const std::uint16_t v : draws) {
+      ASSERT_LT(v, c.range);
+      ++counts[v / c.binWidth];
+    }
+    for (int b = 0; b < bins; ++b) {
+      // The last bin may hold fewer values.
+      const int values = std::min(int{c.binWidth}, c.range - b * c.binWidth);
+      const double expected = double{kDraws} * values / c.range;
+      EXPECT_NEAR(counts[static_cast<std::size_t>(b)], expected, 0.05 * expected) << "bin " << b;
+    }
+  }
+}
+
+TEST(Random, ARangeOf0Or1GivesOnly0) {
+  for (const std::uint16_t range : {std::uint16_t{0}, std::uint16_t{1}}) {
+    for (const std::uint16_t v : Draws({12, 0, 0, 0}, range, 100)) ASSERT_EQ(v, 0) << range;
+  }
+}
+
+TEST(Random, RandomizeSeedsFromTheTimeOfDayToTheHundredth) {
+  const auto first = Draws({8, 30, 15, 25}, 1000, 20);
+  EXPECT_EQ(Draws({8, 30, 15, 25}, 1000, 20), first);
+  EXPECT_NE(Draws({8, 30, 15, 26}, 1000, 20), first);
+  EXPECT_NE(Draws({20, 30, 15, 25}, 1000, 20), first);
+}
+
 }  // namespace
 }  // namespace pc
