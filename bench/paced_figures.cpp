@@ -19,8 +19,8 @@
 #include "platform/audio/speaker_stream.h"
 #include "platform/host/posix_files.h"
 #include "platform/machine/machine.h"
-#include "platform/sdl/pacer.h"
 #include "platform/sdl/sdl_face.h"
+#include "platform/sdl/thread_pacer.h"
 #include "timing/timing.h"
 
 namespace bench {
@@ -172,10 +172,10 @@ class ToneFace final : public pc::Face {
 
  private:
   pc::SteadyHostClock clock_;
-  pc::Pacer pacer_{clock_};
+  pc::ThreadPacer pacer_{clock_};
   pc::PosixFiles files_;
   bool sounding_ = false;
-  pc::MachineTime lastStart_ = 0;
+  pc::MachineTime lastStart_{};
 };
 
 struct CallbackContext {
@@ -184,7 +184,7 @@ struct CallbackContext {
 };
 
 void RenderAndWatch(CallbackContext& c, float* out, int count) {
-  c.face->stream.Render(out, static_cast<std::size_t>(count), NowNs());
+  c.face->stream.Render(out, static_cast<std::size_t>(count), pc::HostTime{NowNs()});
   int first = -1;
   for (int i = 0; i < count; ++i) {
     if (std::fabs(out[i]) > 1e-6f) {
@@ -220,7 +220,8 @@ std::vector<double> ToneLatencies(bool sdl, int tones, pc::SpeakerStreamStats* s
   pc::SpeakerStreamConfig config;
   config.sampleRate = kRate;
   // As the window's face sets it: the device buffer and a 2.5 ms margin.
-  config.latencyNs = std::int64_t{kBlock} * 1'000'000'000 / kRate + 2'500'000;
+  config.latency =
+      pc::HostTime{std::int64_t{kBlock} * 1'000'000'000 / kRate} + std::chrono::microseconds(2500);
   ToneFace face(config);
   Onsets onsets;
   CallbackContext context{&face, &onsets};

@@ -138,7 +138,8 @@ ToneEdgeResult MeasureToneEdges(const std::vector<pc::ToneSegment>& tones) {
   // first tone's start.
   pc::SpeakerStreamStats stats;
   const std::vector<float> live = testing_support::StreamSpeaker(events, kRate, 256, &stats);
-  const double streamLatencyMs = static_cast<double>(stats.maxStartLatencyNs) / 1e6;
+  const double streamLatencyMs =
+      std::chrono::duration<double, std::milli>(stats.maxStartLatency).count();
   const std::vector<FoundTone> foundLive = FindTones(live);
 
   bool ok = found.size() == tones.size() && foundLive.size() == tones.size();

@@ -20,7 +20,7 @@ add_executable(eggcatch_web
   src/platform/web/main.cpp
   src/platform/web/web_face.cpp
   src/platform/web/dom_key.cpp
-  src/platform/web/pacer.cpp
+  src/platform/web/yield_pacer.cpp
   src/platform/web/speaker_feed.cpp)
 target_compile_options(eggcatch_web PRIVATE -fexceptions)
 target_link_libraries(eggcatch_web PRIVATE ${EGGCATCH_WEB_LIBRARIES})

@@ -15,6 +15,7 @@
 #include "platform/audio/speaker_stream.h"
 #include "platform/audio/speaker_synth.h"
 #include "platform/audio/spsc_ring.h"
+#include "support/printers.h"
 #include "support/speaker_audio.h"
 
 namespace pc {
@@ -34,8 +35,12 @@ const SpeakerState kOff{};
 
 // Where machine time t falls, in samples at kRate.
 double At(MachineTime t) {
-  return static_cast<double>(static_cast<long double>(t) * kRate / kPicosecondsPerSecond);
+  return static_cast<double>(static_cast<long double>(t.count()) * kRate /
+                             MachineTime::period::den);
 }
+// A machine time in picoseconds.
+constexpr MachineTime Ps(std::int64_t ps) { return MachineTime{ps}; }
+using std::chrono::milliseconds;
 
 // One tone of `ms` milliseconds from `start`.
 std::vector<SpeakerEvent> Tone(std::uint32_t divisor, MachineTime start, MachineTime length) {
@@ -145,8 +150,8 @@ TEST(BandLimitedStep, RisesMonotonicallyFromZeroToOneAroundItsEdge) {
 
 TEST(SpeakerSynth, ToneIsSilentOutsideItsEdgesWhereverItFallsBetweenSamples) {
   // Starts at whole samples and between them.
-  const MachineTime starts[] = {Milliseconds(20), Milliseconds(20) + 5'208'333,
-                                Milliseconds(20) + 10'416'667, Milliseconds(33) + 1};
+  const MachineTime starts[] = {Milliseconds(20), Milliseconds(20) + Ps(5'208'333),
+                                Milliseconds(20) + Ps(10'416'667), Milliseconds(33) + Ps(1)};
   for (const MachineTime start : starts) {
     const MachineTime end = start + Milliseconds(20);
     const auto v = RenderSpeaker(Tone(DivisorOf(500), start, Milliseconds(20)), kRate, 4800);
@@ -175,9 +180,9 @@ TEST(SpeakerSynth, TwentyMillisecondToneLasts960Samples) {
     MachineTime start;
   };
   const Case cases[] = {{DivisorOf(440), Milliseconds(10)},
-                        {DivisorOf(440), Milliseconds(10) + 7'291'667},
+                        {DivisorOf(440), Milliseconds(10) + Ps(7'291'667)},
                         {65536, Milliseconds(10)},
-                        {65536, Milliseconds(10) + 13'541'667}};
+                        {65536, Milliseconds(10) + Ps(13'541'667)}};
   for (const Case& c : cases) {
     const auto v = RenderSpeaker(Tone(c.divisor, c.start, Milliseconds(20)), kRate, 2400);
     const auto spans = SoundSpans(v);
@@ -210,7 +215,7 @@ TEST(SpeakerSynth, ToneSoundsAtThePitchTheTimerGives) {
   EXPECT_NEAR(kRate / (2.0 * half), 500.0, 0.1);
 
   // A longer tone's spectrum peaks at the same pitch.
-  const auto w = RenderSpeaker(Tone(divisor, 0, Milliseconds(1500)), kRate, 65536);
+  const auto w = RenderSpeaker(Tone(divisor, Ps(0), Milliseconds(1500)), kRate, 65536);
   const auto db = SpectrumDb(w, 0, 65536);
   const auto peak = std::max_element(db.begin(), db.end()) - db.begin();
   EXPECT_NEAR(static_cast<double>(peak) * kRate / 65536, HzOf(divisor), kRate / 65536.0);
@@ -223,7 +228,7 @@ TEST(SpeakerSynth, HarmonicsAboveHalfTheRateDoNotFoldBackAudibly) {
   const std::uint32_t divisor = DivisorOf(1234);
   const double f = HzOf(divisor);
   const std::size_t n = 65536;
-  const auto v = RenderSpeaker(Tone(divisor, 0, Milliseconds(1500)), kRate, n);
+  const auto v = RenderSpeaker(Tone(divisor, Ps(0), Milliseconds(1500)), kRate, n);
   // The same tone as a naive square, sampled without band-limiting.
   std::vector<float> naive(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -254,7 +259,7 @@ TEST(SpeakerSynth, HarmonicsAboveHalfTheRateDoNotFoldBackAudibly) {
 
 TEST(SpeakerSynth, WaveCarriesNoDirectCurrent) {
   for (const std::uint32_t hz : {100u, 440u, 1000u}) {
-    const auto v = RenderSpeaker(Tone(DivisorOf(hz), 0, Milliseconds(1000)), kRate, kRate);
+    const auto v = RenderSpeaker(Tone(DivisorOf(hz), Ps(0), Milliseconds(1000)), kRate, kRate);
     double sum = 0.0;
     for (float x : v) sum += x;
     // At most what the half cycle the tone ends in leaves over.
@@ -271,7 +276,7 @@ TEST(SpeakerSynth, NewDivisorTakesEffectWhenTheRunningHalfCycleEnds) {
   const double halfSlow = slow * kRate / (2.0 * kPitClockHz);
   const MachineTime t0 = Milliseconds(2);
   const std::vector<SpeakerEvent> events = {
-      {On(fast), t0}, {On(slow), t0 + Milliseconds(1) + 250'000'000}, {kOff, Milliseconds(30)}};
+      {On(fast), t0}, {On(slow), t0 + Milliseconds(1) + Ps(250'000'000)}, {kOff, Milliseconds(30)}};
   const auto v = RenderSpeaker(events, kRate, 1600);
   const double flips[] = {start + halfFast, start + 2 * halfFast, start + 3 * halfFast,
                           start + 3 * halfFast + halfSlow, start + 3 * halfFast + 2 * halfSlow};
@@ -354,29 +359,28 @@ TEST(SpscRing, RefusesItemsWhenFull) {
 // ---------------------------------------------------------------- the stream
 
 // A sound card whose callbacks ask for 256 samples at a time on its own
-// clock, `drift` fast against the host's, each callback up to `jitterNs`
+// clock, `drift` fast against the host's, each callback up to `jitter`
 // late; and a paced game whose machine time runs with the host clock.
 struct SimulatedCard {
-  explicit SimulatedCard(double cardDrift = 0.0, std::int64_t cardJitterNs = 0)
-      : drift(cardDrift), jitterNs(cardJitterNs) {}
+  explicit SimulatedCard(double cardDrift = 0.0, HostTime cardJitter = {})
+      : drift(cardDrift), jitter(cardJitter) {}
 
   // Runs callbacks up to `until` on the host clock, pushing each change the
   // moment the game reaches it (plus `delay`, a stall of the game).
-  void Run(std::vector<SpeakerEvent> script, std::int64_t until,
-           const std::vector<std::int64_t>& delays = {}) {
+  void Run(std::vector<SpeakerEvent> script, HostTime until,
+           const std::vector<HostTime>& delays = {}) {
     std::size_t next = 0;
     for (;;) {
       seed = seed * 6364136223846793005u + 1442695040888963407u;
-      const std::int64_t late =
-          jitterNs ? static_cast<std::int64_t>((seed >> 33) % static_cast<std::uint64_t>(jitterNs))
-                   : 0;
-      const auto callback =
-          static_cast<std::int64_t>(static_cast<double>(frames) * 1e9 / (kRate * (1.0 + drift))) +
-          late;
+      const auto span = static_cast<std::uint64_t>(jitter.count());
+      const HostTime late{span > 0 ? static_cast<std::int64_t>((seed >> 33) % span) : 0};
+      const HostTime callback = HostTime{static_cast<std::int64_t>(static_cast<double>(frames) *
+                                                                   1e9 / (kRate * (1.0 + drift)))} +
+                                late;
       if (callback > until) break;
       for (; next < script.size(); ++next) {
-        const std::int64_t host = HostOf(script[next].time);
-        const std::int64_t delay = next < delays.size() ? delays[next] : 0;
+        const HostTime host = HostOf(script[next].time);
+        const HostTime delay = next < delays.size() ? delays[next] : HostTime{};
         if (host + delay > callback) break;
         stream.Push(script[next].state, script[next].time, host);
       }
@@ -386,13 +390,15 @@ struct SimulatedCard {
       frames += 256;
     }
   }
-  std::int64_t HostOf(MachineTime t) const { return hostBase + t / 1000; }
+  HostTime HostOf(MachineTime t) const {
+    return hostBase + std::chrono::duration_cast<HostTime>(t);
+  }
 
   SpeakerStream stream;
   double drift;
-  std::int64_t jitterNs;
+  HostTime jitter;
   std::uint64_t seed = 1;
-  std::int64_t hostBase = 0;
+  HostTime hostBase{};
   std::size_t frames = 0;
   std::vector<float> out;
 };
@@ -402,7 +408,7 @@ struct SimulatedCard {
 std::vector<SpeakerEvent> Clicks() {
   std::vector<SpeakerEvent> script;
   for (int i = 0; i < 64; ++i) {
-    const MachineTime t = Milliseconds(100) + i * (Milliseconds(50) + 83'333'333);
+    const MachineTime t = Milliseconds(100) + i * (Milliseconds(50) + Ps(83'333'333));
     script.push_back({On(DivisorOf(440)), t});
     script.push_back({kOff, t + Milliseconds(20)});
   }
@@ -413,22 +419,22 @@ TEST(SpeakerStream, ToneStartsLeaveTheCallbackWithinTwelveMilliseconds) {
   struct Case {
     const char* name;
     double drift;
-    std::int64_t jitterNs;
+    HostTime jitter;
   };
   const Case cases[] = {
-      {"steady card", 0.0, 0},
-      {"callbacks up to 1.5 ms late", 0.0, 1'500'000},
+      {"steady card", 0.0, HostTime{}},
+      {"callbacks up to 1.5 ms late", 0.0, std::chrono::microseconds(1500)},
       // SDL's disk writer sleeps 5 ms for every 5.33 ms buffer.
-      {"clock 6.7 % fast", 0.067, 0},
-      {"clock 5 % slow, jittery", -0.05, 1'000'000},
+      {"clock 6.7 % fast", 0.067, HostTime{}},
+      {"clock 5 % slow, jittery", -0.05, milliseconds(1)},
   };
   for (const Case& c : cases) {
-    SimulatedCard card(c.drift, c.jitterNs);
-    card.Run(Clicks(), 4'000'000'000);
+    SimulatedCard card(c.drift, c.jitter);
+    card.Run(Clicks(), HostTime{4'000'000'000});
     const auto stats = card.stream.Stats();
     EXPECT_EQ(stats.toneStarts, 64u) << c.name;
     EXPECT_EQ(stats.lateChanges, 0u) << c.name;
-    EXPECT_LE(stats.maxStartLatencyNs, 12'000'000) << c.name;
+    EXPECT_LE(stats.maxStartLatency, milliseconds(12)) << c.name;
     const auto spans = SoundSpans(card.out);
     ASSERT_EQ(spans.size(), 64u) << c.name;
     for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -454,8 +460,8 @@ std::vector<SpeakerEvent> WolfClicks() {
 TEST(SpeakerStream, AClickKeepsItsSilenceOnACardThatDrifts) {
   for (const double drift : {0.0, -0.025, 0.025, -0.05}) {
     SCOPED_TRACE(drift);
-    SimulatedCard card(drift, 500'000);
-    card.Run(WolfClicks(), 4'500'000'000);
+    SimulatedCard card(drift, std::chrono::microseconds(500));
+    card.Run(WolfClicks(), HostTime{4'500'000'000});
     const auto spans = SoundSpans(card.out);
     ASSERT_EQ(spans.size(), 8u);
     // Within a sample (where the wave's last edge falls): a mapping moved
@@ -470,7 +476,7 @@ TEST(SpeakerStream, AClickKeepsItsSilenceOnACardThatDrifts) {
 
 TEST(SpeakerStream, SteadyClocksKeepOneMappingAndExactSpacing) {
   SimulatedCard card;
-  card.Run(Clicks(), 4'000'000'000);
+  card.Run(Clicks(), HostTime{4'000'000'000});
   EXPECT_EQ(card.stream.Stats().anchors, 1u);
   const auto spans = SoundSpans(card.out);
   ASSERT_EQ(spans.size(), 64u);
@@ -497,7 +503,7 @@ TEST(SpeakerStream, KeepsTheMappingThroughATuneAndMovesItOnlyInSilence) {
         {On(DivisorOf(440)), Milliseconds(3000)},
         {kOff, Milliseconds(3020)},
     };
-    card.Run(script, 3'200'000'000);
+    card.Run(script, HostTime{3'200'000'000});
     const auto spans = SoundSpans(card.out);
     ASSERT_EQ(spans.size(), 2u) << drift;
     EXPECT_NEAR(spans[0].end - spans[0].start, 3 * 14400.0, 1e-6) << drift;
@@ -505,8 +511,8 @@ TEST(SpeakerStream, KeepsTheMappingThroughATuneAndMovesItOnlyInSilence) {
     const auto stats = card.stream.Stats();
     EXPECT_EQ(stats.anchors, 2u) << drift;
     EXPECT_EQ(stats.lateChanges, 0u) << drift;
-    EXPECT_LE(stats.maxStartLatencyNs, 12'000'000) << drift;
-    EXPECT_GT(stats.lastStartLatencyNs, 0) << drift;
+    EXPECT_LE(stats.maxStartLatency, milliseconds(12)) << drift;
+    EXPECT_GT(stats.lastStartLatency, HostTime::zero()) << drift;
   }
 }
 
@@ -517,14 +523,14 @@ TEST(SpeakerStream, GameStallLengthensOnlyTheToneItHitsAndTheNextIsOnTime) {
                                             {kOff, Milliseconds(120)},
                                             {On(DivisorOf(440)), Milliseconds(600)},
                                             {kOff, Milliseconds(620)}};
-  card.Run(script, 800'000'000, {0, 200'000'000, 0, 0});
+  card.Run(script, milliseconds(800), {HostTime{}, milliseconds(200), HostTime{}, HostTime{}});
   const auto spans = SoundSpans(card.out);
   ASSERT_EQ(spans.size(), 2u);
   EXPECT_GT(spans[0].end - spans[0].start, 960.0 + 190 * 48);
   EXPECT_NEAR(spans[1].end - spans[1].start, 960.0, 1e-6);
   const auto stats = card.stream.Stats();
   EXPECT_EQ(stats.lateChanges, 1u);
-  EXPECT_LE(stats.lastStartLatencyNs, 12'000'000);
+  EXPECT_LE(stats.lastStartLatency, milliseconds(12));
 }
 
 TEST(SpeakerStream, FullQueueKeepsTheNewestState) {
@@ -534,22 +540,22 @@ TEST(SpeakerStream, FullQueueKeepsTheNewestState) {
   SimulatedCard card;
   // What the queue takes ends with the speaker off.
   for (int i = 0; i < 2999; ++i) {
-    card.stream.Push(i % 2 ? kOff : On(DivisorOf(440)), Milliseconds(1) + i * 1000, 0);
+    card.stream.Push(i % 2 ? kOff : On(DivisorOf(440)), Milliseconds(1) + i * Ps(1000), HostTime{});
   }
-  card.stream.Push(On(DivisorOf(600)), Milliseconds(5), 0);
+  card.stream.Push(On(DivisorOf(600)), Milliseconds(5), HostTime{});
   EXPECT_GT(card.stream.Stats().droppedChanges, 0u);
-  card.Run({}, 200'000'000);
+  card.Run({}, HostTime{200'000'000});
   // Sounding to the end: the last 100 samples are not silent.
   EXPECT_NE(LastSound(card.out, Size(card.out) - 100, Size(card.out)), -1);
 }
 
 TEST(SpeakerStream, MutedStreamIsSilent) {
   SimulatedCard card;
-  card.Run({{On(DivisorOf(440)), Milliseconds(10)}}, 50'000'000);
+  card.Run({{On(DivisorOf(440)), Milliseconds(10)}}, HostTime{50'000'000});
   ASSERT_NE(FirstSound(card.out), -1);
   card.stream.Mute();
   const std::int64_t from = Size(card.out);
-  card.Run({}, 100'000'000);
+  card.Run({}, HostTime{100'000'000});
   EXPECT_EQ(LastSound(card.out, from, Size(card.out)), -1);
 }
 
@@ -560,8 +566,9 @@ TEST(SpeakerStream, HandsChangesFromTheGameThreadToTheAudioThread) {
   std::thread game([&] {
     for (int i = 0; i < kTones; ++i) {
       const MachineTime t = Milliseconds(10) + i * Milliseconds(10);
-      stream.Push(On(DivisorOf(440)), t, t / 1000);
-      stream.Push(kOff, t + Milliseconds(2), (t + Milliseconds(2)) / 1000);
+      stream.Push(On(DivisorOf(440)), t, std::chrono::duration_cast<HostTime>(t));
+      stream.Push(kOff, t + Milliseconds(2),
+                  std::chrono::duration_cast<HostTime>(t + Milliseconds(2)));
     }
     done.store(true);
   });
@@ -573,7 +580,7 @@ TEST(SpeakerStream, HandsChangesFromTheGameThreadToTheAudioThread) {
   while (stream.Stats().toneStarts < kTones) {
     if (stopAt < 0 && done.load()) stopAt = frames + 5 * kRate;
     if (stopAt >= 0 && frames >= stopAt) break;
-    stream.Render(block.data(), block.size(), frames * 1'000'000'000 / kRate);
+    stream.Render(block.data(), block.size(), HostTime{frames * 1'000'000'000 / kRate});
     frames += 256;
     if (stopAt < 0) std::this_thread::yield();
   }

@@ -80,7 +80,7 @@ TEST_F(ScoringTest, HenIconsMarkTheFirstThreeMissesOnly) {
 // (right to left) and a pause of 100 ms, or 1000 ms after the last.
 TEST_F(ScoringTest, TheFanfareClearsTheHenBoxesRightToLeftAndForgivesTheMisses) {
   std::vector<std::vector<std::uint8_t>> boxesAtFrames;
-  pc::MachineTime start = 0, end = 0;
+  pc::MachineTime start{}, end{};
   ASSERT_EQ(RunAfterStartUp([&] {
               for (const int x : {195, 225, 255}) {
                 Bar(static_cast<std::int16_t>(x), 20, static_cast<std::int16_t>(x + 30), 50);

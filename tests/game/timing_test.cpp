@@ -7,6 +7,7 @@
 #include <ports.h>
 #include "platform/headless/headless_face.h"
 #include "platform/machine/machine.h"
+#include "support/printers.h"
 #include "timing/timing.h"
 
 namespace {
@@ -22,13 +23,13 @@ int RunOn(pc::HeadlessMachine& m, const std::function<void()>& f) {
 // The turn length at which the 262144 measured turns take exactly `edges`
 // timer clock edges.
 pc::MachineTime TurnForEdges(std::int64_t edges) {
-  const pc::MachineTime guess =
-      static_cast<pc::MachineTime>(static_cast<double>(edges) * 1e12 / pc::kPitClockHz / 262144.0);
-  for (pc::MachineTime t = std::max<pc::MachineTime>(1, guess - 4); t < guess + 8; ++t) {
-    if (pc::PitEdgesBy(262144 * t) == edges) return t;
+  const auto guess =
+      static_cast<std::int64_t>(static_cast<double>(edges) * 1e12 / pc::kPitClockHz / 262144.0);
+  for (std::int64_t ps = std::max<std::int64_t>(1, guess - 4); ps < guess + 8; ++ps) {
+    if (pc::PitEdgesBy(262144 * pc::MachineTime{ps}) == edges) return pc::MachineTime{ps};
   }
   ADD_FAILURE() << "no turn length gives " << edges << " edges";
-  return 0;
+  return {};
 }
 
 struct CalibrationCase {
@@ -98,14 +99,14 @@ TEST(Waits, TurnCountsFollowTheRateIn32Bits) {
     SCOPED_TRACE(::testing::Message() << c.edges << " edges, " << c.ms << " ms");
     const pc::MachineTime turn = TurnForEdges(c.edges);
     pc::HeadlessMachine m({}, pc::MachineConfig{turn});
-    pc::MachineTime spent = 0;
+    pc::MachineTime spent{};
     RunOn(m, [&] {
       TimingStartUp();
       const pc::MachineTime t0 = m.machine.Now();
       Pause(c.ms);
       spent = m.machine.Now() - t0;
     });
-    EXPECT_EQ(spent, static_cast<pc::MachineTime>(c.turns) * turn);
+    EXPECT_EQ(spent, static_cast<std::int64_t>(c.turns) * turn);
   }
 }
 

@@ -101,11 +101,11 @@ TEST_F(WholeGameTest, EscInThePassOfTheFourthMissStillLoses) {
   // A first game without keys finds the fourth miss: its tone starts in the
   // instant of its pass's polls, since nothing between takes machine time.
   ASSERT_EQ(RunGame(), 0);
-  pc::MachineTime fourthMiss = -1;
+  pc::MachineTime fourthMiss{-1};
   for (const pc::ToneSegment& t : M().face.Tones()) {
     if (t.divisor == 1193181u / 900) fourthMiss = t.start;
   }
-  ASSERT_GE(fourthMiss, 0);
+  ASSERT_GE(fourthMiss, pc::MachineTime::zero());
   // The same game again, with an Esc read by the first poll of that pass.
   NewMachine();
   M().face.PressAt(fourthMiss, pc::KeyStroke{27, 1});
@@ -127,7 +127,7 @@ TEST_F(WholeGameTest, TheSameStartAndKeysRepeatTheGameExactly) {
     M().face.onCollect = [&](pc::MachineTime now) { player(now); };
     std::vector<std::uint64_t> frames;
     M().face.onFrame = [&](const pc::Screen& s, pc::MachineTime t) {
-      std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(t);
+      std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(t.count());
       for (const std::uint8_t p : s.pixels) h = (h ^ p) * 1099511628211ull;
       frames.push_back(h);
     };

@@ -47,7 +47,7 @@ TEST_F(WolfTest, EachPoseKeyClearsTheAreaDrawsItsPicturesAndClicks) {
     SCOPED_TRACE(static_cast<int>(c.key));
     NewMachine();
     std::uint8_t pos = 0;
-    pc::MachineTime at = 0;
+    pc::MachineTime at{};
     ASSERT_EQ(RunAfterStartUp([&] {
                 at = M().machine.Now();
                 SetWolfPose(c.key);

@@ -55,7 +55,7 @@ std::span<const std::uint8_t> Bytes(const std::string& s) {
 
 // What the machine showed when a file was first asked for.
 struct FirstOpen {
-  MachineTime at = 0;
+  MachineTime at{};
   pc::Screen screen;
   std::vector<pc::ToneSegment> tones;
 };
@@ -644,7 +644,7 @@ TEST_F(BadInputTest, AHundredMegabytePictureIsDrawnInConstantMemory) {
 // --- Key storms ------------------------------------------------------------
 
 struct Window {
-  MachineTime from = -1, to = -1;
+  MachineTime from{-1}, to{-1};
 };
 
 // The fanfare in a record of tones: three pairs of 100 ms chirps, then a
@@ -671,7 +671,7 @@ TEST_F(BadInputTest, KeyStormsDuringTheFanfareAndTheTuneFillTheBufferToFifteenAn
   const std::vector<pc::ToneSegment> reference = M().face.Tones();
   const MachineTime referenceEnd = M().machine.Now();
   const Window fanfare = FindFanfare(reference);
-  ASSERT_GE(fanfare.from, 0);
+  ASSERT_GE(fanfare.from, MachineTime::zero());
   // The loss tune: its first pause of 500 ms starts the ending.
   const Window tune{referenceEnd - pc::Milliseconds(500 + 90 + 700 + 500), referenceEnd};
 
@@ -763,14 +763,14 @@ TEST_F(BadInputTest, CtrlBreakStopsWithCaretCAndCode255AtTheNextKeyReadOrText) {
   ASSERT_EQ(RunGame(), 0);
   const Window fanfare = FindFanfare(M().face.Tones());
   const MachineTime end = M().machine.Now();
-  ASSERT_GE(fanfare.from, 0);
+  ASSERT_GE(fanfare.from, MachineTime::zero());
   struct Case {
     const char* what;
     MachineTime at;
     bool graphicsClosed;  // the stop comes at the epilogue's first line
   };
   const std::vector<Case> cases = {
-      {"before the first pass", 0, false},
+      {"before the first pass", MachineTime::zero(), false},
       {"in play", pc::Milliseconds(20'000), false},
       {"during the fanfare", fanfare.from + pc::Milliseconds(50), false},
       {"during the loss tune", end - pc::Milliseconds(300), true},

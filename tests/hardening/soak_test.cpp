@@ -25,7 +25,7 @@ namespace {
 using hardening::Ending;
 using pc::MachineTime;
 
-constexpr MachineTime kSoakLength = 10 * 3600 * pc::kPicosecondsPerSecond;
+constexpr MachineTime kSoakLength = std::chrono::hours(10);
 
 // Whether every counter lies in its range; `wolfPos` only once start-up has
 // set it.
@@ -58,14 +58,14 @@ std::string Counters() {
 struct GameRecord {
   int code = -1;
   Ending ending = Ending::Esc;
-  MachineTime length = 0;
+  MachineTime length{};
   std::string fault;
 };
 
 TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
   testing_support::GameFolder folder;
   std::mt19937_64 rng(20240611);
-  MachineTime total = 0;
+  MachineTime total{};
   int games = 0, wins = 0, losses = 0, escapes = 0;
   std::uint64_t windows = 0;
   // Heap in use before and after each game, and resident memory after it;
@@ -102,7 +102,7 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
         style.skill = 0.8 + 0.2 * std::uniform_real_distribution<double>(0, 1)(rng);
         style.strayEvery = pc::Milliseconds(1000);
         style.strayPoses = rng() % 2 == 0;
-        style.escAt = static_cast<MachineTime>(rng() % (3 * 60)) * pc::kPicosecondsPerSecond;
+        style.escAt = std::chrono::seconds(rng() % (3 * 60));
         break;
     }
     pc::HeadlessConfig config;
@@ -116,7 +116,7 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
       pc::HeadlessMachine m(config);
       testing_support::Player player(m.face, style, rng());
       bool started = false;
-      MachineTime nextSample = pc::kPicosecondsPerSecond * 600;
+      MachineTime nextSample = std::chrono::seconds(600);
       const std::size_t heapAtStart = hardening::HeapInUse();
       m.face.onCollect = [&](MachineTime now) {
         ++windows;
@@ -128,7 +128,7 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
         }
         if (hardening::kMemoryIsMeasurable && now >= nextSample) {
           // Within a game only the face's record of tones may grow.
-          nextSample = now + pc::kPicosecondsPerSecond * 600;
+          nextSample = now + std::chrono::seconds(600);
           const long growth =
               static_cast<long>(hardening::HeapInUse()) - static_cast<long>(heapAtStart) -
               static_cast<long>(m.face.Tones().capacity() * sizeof(pc::ToneSegment));
@@ -156,7 +156,7 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
     ASSERT_EQ(record.code, 0) << "game " << games;
     ASSERT_EQ(record.fault, "") << "game " << games << " (kind " << kind << ", "
                                 << hardening::EndingName(record.ending) << ")";
-    if (style.escAt < 0) {
+    if (!style.escAt) {
       ASSERT_NE(record.ending, Ending::Esc) << "game " << games << ": no Esc was pressed";
     }
     if (kind == 0) {
@@ -176,8 +176,8 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
   std::printf(
       "soak: %.2f machine hours, %d games (%d won, %d lost, %d quit), %llu interrupt windows "
       "checked, %.1f s real time\n",
-      static_cast<double>(total) / (3600.0 * pc::kPicosecondsPerSecond), games, wins, losses,
-      escapes, static_cast<unsigned long long>(windows), realSeconds);
+      std::chrono::duration<double, std::ratio<3600>>(total).count(), games, wins, losses, escapes,
+      static_cast<unsigned long long>(windows), realSeconds);
   EXPECT_GT(wins, 0);
   EXPECT_GT(losses, 0);
   EXPECT_GT(escapes, 0);

@@ -24,9 +24,7 @@ namespace {
 int RunOn(HeadlessMachine& m, std::function<void()> main) { return m.Run(main); }
 
 // Spin turns that last `t` at the machine's default speed.
-std::uint32_t TurnsFor(MachineTime t) {
-  return static_cast<std::uint32_t>(t / kDefaultTurnPicoseconds);
-}
+std::uint32_t TurnsFor(MachineTime t) { return static_cast<std::uint32_t>(t / kDefaultTurn); }
 
 // A wait as the timing code does it: interrupts masked for the whole spin,
 // the flags restored after.
@@ -175,7 +173,7 @@ TEST(Keyboard, AKeyStormDuringOneWaitLeavesFifteenKeys) {
   HeadlessMachine m;
   constexpr int kKeys = 600;
   for (int i = 0; i < kKeys; ++i) {
-    m.face.PressAt(Milliseconds(1) + i * kPicosecondsPerMicrosecond,
+    m.face.PressAt(Milliseconds(1) + i * std::chrono::microseconds(1),
                    Char(static_cast<char>('A' + i % 26)));
   }
   std::string read;
@@ -331,12 +329,12 @@ TEST(TimeOfDay, RunsFromTheStartTimeWithMachineTime) {
     TimeOfDay expected;
   };
   const std::array<Case, 6> kCases = {{
-      {"at power-on", {12, 0, 0, 0}, 0, {12, 0, 0, 0}},
+      {"at power-on", {12, 0, 0, 0}, MachineTime::zero(), {12, 0, 0, 0}},
       {"hundredths round down", {12, 0, 0, 0}, Milliseconds(19), {12, 0, 0, 1}},
       {"carries into minutes and hours", {9, 59, 58, 50}, Milliseconds(1500), {10, 0, 0, 0}},
       {"an hour and a bit",
        {7, 30, 0, 0},
-       (3600 + 2 * 60 + 3) * kPicosecondsPerSecond + Milliseconds(450),
+       (3600 + 2 * 60 + 3) * std::chrono::seconds(1) + Milliseconds(450),
        {8, 32, 3, 45}},
       {"wraps at midnight", {23, 59, 59, 50}, Milliseconds(500), {0, 0, 0, 0}},
       {"past midnight", {23, 59, 59, 99}, Milliseconds(1260), {0, 0, 1, 25}},
@@ -350,8 +348,8 @@ TEST(TimeOfDay, RunsFromTheStartTimeWithMachineTime) {
     RunOn(m, [&] {
       // Spin in pieces that fit the 32-bit turn counter.
       MachineTime left = k.after;
-      while (left > 0) {
-        const MachineTime piece = std::min(left, kPicosecondsPerSecond);
+      while (left > MachineTime::zero()) {
+        const MachineTime piece = std::min<MachineTime>(left, std::chrono::seconds(1));
         SpinLoop(TurnsFor(piece));
         left -= piece;
       }

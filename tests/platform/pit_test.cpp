@@ -23,7 +23,7 @@ constexpr std::uint8_t kLatch = 0x80;  // channel 2, counter latch command
 // (0 for 65536) at machine time `start`.  Edges are counted from `start`.
 class Channel {
  public:
-  Channel(std::uint8_t controlWord, std::uint32_t count, MachineTime start = 0)
+  Channel(std::uint8_t controlWord, std::uint32_t count, MachineTime start = {})
       : startEdges_(PitEdgesBy(start)) {
     pit.SetGate(true, start);
     pit.WriteControl(controlWord, start);
@@ -63,7 +63,8 @@ TEST(PitMode2, CountsDownFrom65536AndWraps) {
   }};
   // Started on an edge and between two edges: only edges after the start
   // count.
-  for (const MachineTime start : {MachineTime{0}, PitEdgeTime(1000) + 123, Milliseconds(7)}) {
+  for (const MachineTime start :
+       {MachineTime{0}, PitEdgeTime(1000) + MachineTime{123}, Milliseconds(7)}) {
     Channel c(kMode2, 0, start);
     EXPECT_EQ(c.pit.Mode(), PitMode::RateGenerator);
     EXPECT_EQ(c.pit.Reload(), 65536u);
@@ -71,7 +72,7 @@ TEST(PitMode2, CountsDownFrom65536AndWraps) {
       SCOPED_TRACE(testing::Message() << "start " << start << " ps, edge " << k.edges);
       EXPECT_EQ(c.pit.Count(c.Edge(k.edges)), k.count);
       // The count holds until the next edge.
-      EXPECT_EQ(c.pit.Count(c.Edge(k.edges + 1) - 1), k.count);
+      EXPECT_EQ(c.pit.Count(c.Edge(k.edges + 1) - MachineTime{1}), k.count);
     }
   }
 }
@@ -82,7 +83,7 @@ TEST(PitMode2, RunsAtTheTimerClockInMachineTime) {
   EXPECT_EQ(c.pit.Count(Milliseconds(1)), 65536 - 1193);
   EXPECT_EQ(c.pit.Count(Milliseconds(10)), 65536 - 11931);
   // A second: 1193182 = 18 x 65536 + 13534 edges.
-  EXPECT_EQ(c.pit.Count(kPicosecondsPerSecond), 65536 - 13534);
+  EXPECT_EQ(c.pit.Count(std::chrono::seconds(1)), 65536 - 13534);
 }
 
 TEST(PitMode2, OutputDropsForOneClockAtTheEndOfEachPeriod) {
@@ -242,9 +243,9 @@ TEST(PitGate, LowHoldsTheCountAndARisingEdgeReloads) {
 
 TEST(PitGate, ACountWrittenWithTheGateLowWaitsForTheRisingEdge) {
   PitChannel pit;
-  pit.WriteControl(kMode2, 0);
-  pit.WriteData(0x00, 0);
-  pit.WriteData(0x10, 0);  // 1000h
+  pit.WriteControl(kMode2, MachineTime{});
+  pit.WriteData(0x00, MachineTime{});
+  pit.WriteData(0x10, MachineTime{});  // 1000h
   EXPECT_TRUE(pit.Loaded());
   EXPECT_EQ(pit.Count(Milliseconds(5)), 0x1000);
   const MachineTime rise = PitEdgeTime(20000);
@@ -293,7 +294,7 @@ TEST(PitControl, BitsOfTheControlWord) {
   for (const Case& k : kCases) {
     SCOPED_TRACE(testing::Message() << "control word " << std::hex << int{k.controlWord});
     PitChannel pit;
-    pit.WriteControl(k.controlWord, 0);
+    pit.WriteControl(k.controlWord, MachineTime{});
     EXPECT_EQ(pit.Mode(), k.mode);
     EXPECT_EQ(pit.Bcd(), k.bcd);
   }
@@ -301,12 +302,12 @@ TEST(PitControl, BitsOfTheControlWord) {
 
 TEST(PitCalibration, TheStartUpsTurnsLatch625TicksAtTheDefaultSpeed) {
   constexpr std::int64_t kTurns = 262144;
-  const MachineTime spin = kTurns * kDefaultTurnPicoseconds;
+  const MachineTime spin = kTurns * kDefaultTurn;
   // 262144 turns x 2 ns = 524.288 us = 625.57 timer ticks.
   EXPECT_EQ(PitEdgesBy(spin), 625);
   // The machine starts the count at power-on (nothing has spun before the
   // timing start-up): the latch after the spin holds 65536 - 625.
-  Channel c(kMode2, 0, 0);
+  Channel c(kMode2, 0, MachineTime{});
   c.pit.WriteControl(kLatch, spin);
   const std::uint8_t low = c.pit.ReadData(spin);
   const std::uint8_t high = c.pit.ReadData(spin);
@@ -321,10 +322,10 @@ TEST(PitTime, EdgeTimesAndEdgeCountsAgree) {
     SCOPED_TRACE(n);
     EXPECT_EQ(PitEdgesBy(PitEdgeTime(n)), n);
     if (n > 0) {
-      EXPECT_EQ(PitEdgesBy(PitEdgeTime(n) - 1), n - 1);
+      EXPECT_EQ(PitEdgesBy(PitEdgeTime(n) - MachineTime{1}), n - 1);
     }
   }
-  EXPECT_EQ(PitEdgesBy(kPicosecondsPerSecond), kPitClockHz);
+  EXPECT_EQ(PitEdgesBy(std::chrono::seconds(1)), kPitClockHz);
 }
 
 }  // namespace

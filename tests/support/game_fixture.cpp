@@ -92,6 +92,6 @@ void GameTest::TearDown() {
   if (pc::SaveScreenPng(Screen(), path)) std::cerr << "screen saved to " << path << "\n";
 }
 
-pc::MachineTime CalibrationTime() { return 262144 * pc::kDefaultTurnPicoseconds; }
+pc::MachineTime CalibrationTime() { return 262144 * pc::kDefaultTurn; }
 
 }  // namespace testing_support

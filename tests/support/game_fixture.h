@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/headless_face.h"
+#include "support/printers.h"
 
 namespace testing_support {
 

@@ -48,6 +48,7 @@ class Digest {
     const auto* p = static_cast<const std::uint8_t*>(data);
     for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ p[i]) * 1099511628211ull;
   }
+  void Add(pc::MachineTime t) { Add(t.count()); }
   void Add(std::int64_t v) {
     std::uint8_t bytes[8];
     for (int i = 0; i < 8; ++i)
@@ -78,7 +79,7 @@ class Chain {
  private:
   std::size_t every_;
   std::size_t count_ = 0;
-  pc::MachineTime at_ = 0;
+  pc::MachineTime at_{};
   Digest digest_;
 };
 
@@ -86,6 +87,15 @@ std::uint64_t SamplesDigest(const std::vector<float>& samples) {
   Digest d;
   d.Add(samples.data(), samples.size() * sizeof(float));
   return d.value();
+}
+
+// A machine time in the file: whole picoseconds.
+std::string Ps(pc::MachineTime t) { return std::to_string(t.count()); }
+bool ReadPs(std::istream& in, pc::MachineTime& t) {
+  long long ps = 0;
+  if (!(in >> ps)) return false;
+  t = pc::MachineTime{ps};
+  return true;
 }
 
 std::string Hex(std::uint64_t v) {
@@ -114,7 +124,7 @@ Outcome Run(const RecordedGame& game, const std::string& dataFolder, std::string
       Digest one;
       one.Add(screen.pixels.data(), screen.pixels.size());
       one.Add(screen.palette.data(), screen.palette.size() * sizeof(pc::Rgb));
-      *list += "frame " + std::to_string(now) + " " + Hex(one.value()) + "\n";
+      *list += "frame " + Ps(now) + " " + Hex(one.value()) + "\n";
     }
   };
   setUp(m);
@@ -130,8 +140,7 @@ Outcome Run(const RecordedGame& game, const std::string& dataFolder, std::string
     d.Add(static_cast<std::int64_t>(t.divisor));
     tones.Done(out.tones);
     if (list) {
-      *list += "tone " + std::to_string(t.start) + " " + std::to_string(t.length) + " " +
-               std::to_string(t.divisor) + "\n";
+      *list += "tone " + Ps(t.start) + " " + Ps(t.length) + " " + std::to_string(t.divisor) + "\n";
     }
   }
   tones.Finish(out.tones);
@@ -177,8 +186,14 @@ std::optional<Route> RouteNamed(const std::string& name) {
 }
 
 // A machine time given in whole milliseconds; negative for none.
-pc::MachineTime FromMs(long long ms) { return ms < 0 ? -1 : pc::Milliseconds(ms); }
-long long ToMs(pc::MachineTime t) { return t < 0 ? -1 : t / pc::kPicosecondsPerMillisecond; }
+std::optional<pc::MachineTime> FromMs(long long ms) {
+  if (ms < 0) return std::nullopt;
+  return pc::Milliseconds(ms);
+}
+long long ToMs(pc::MachineTime t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t).count();
+}
+long long ToMs(const std::optional<pc::MachineTime>& t) { return t ? ToMs(*t) : -1; }
 
 bool ParseHex(const std::string& text, std::uint64_t& value) {
   if (text.empty() || text.size() > 16) return false;
@@ -188,8 +203,8 @@ bool ParseHex(const std::string& text, std::uint64_t& value) {
 }
 
 std::string FormatCheckpoint(const char* word, const Checkpoint& c) {
-  return std::string(word) + " " + std::to_string(c.count) + " " + std::to_string(c.at) + " " +
-         Hex(c.digest) + "\n";
+  return std::string(word) + " " + std::to_string(c.count) + " " + Ps(c.at) + " " + Hex(c.digest) +
+         "\n";
 }
 
 }  // namespace
@@ -206,19 +221,20 @@ void Record(RecordedGame& game, const std::string& dataFolder) {
         [&game, &m](pc::MachineTime at, const pc::HostKeyEvent& e) {
           const std::optional<pc::KeyStroke> stroke = pc::MapHostKey(e);
           if (!stroke) return;
-          game.keys.push_back({at + 1, *stroke});
-          m.face.PressAt(at + 1, *stroke);
+          const pc::MachineTime later = at + pc::MachineTime{1};
+          game.keys.push_back({later, *stroke});
+          m.face.PressAt(later, *stroke);
         },
         game.recipe.style, game.recipe.seed);
     m.face.onCollect = [player](pc::MachineTime now) { (*player)(now); };
-    if (game.breakAt >= 0) m.face.BreakAt(game.breakAt);
+    if (game.breakAt) m.face.BreakAt(*game.breakAt);
   });
 }
 
 Outcome Replay(const RecordedGame& game, const std::string& dataFolder, std::string* list) {
   return Run(game, dataFolder, list, [&](pc::HeadlessMachine& m) {
     for (const RecordedKey& k : game.keys) m.face.PressAt(k.at, k.key);
-    if (game.breakAt >= 0) m.face.BreakAt(game.breakAt);
+    if (game.breakAt) m.face.BreakAt(*game.breakAt);
   });
 }
 
@@ -241,7 +257,7 @@ std::string Compare(const Outcome& recorded, const Outcome& got) {
     std::size_t i = 0;
     while (i < want.size() && i < have.size() && want[i] == have[i]) ++i;
     const std::size_t after = i == 0 ? 0 : want[i - 1].count;
-    const pc::MachineTime since = i == 0 ? 0 : want[i - 1].at;
+    const pc::MachineTime since = i == 0 ? pc::MachineTime::zero() : want[i - 1].at;
     out << what << " differ after the first " << after << " (recorded up to machine time " << since
         << " ps): recorded " << want.back().count << " " << what << ", got " << have.back().count
         << "\n";
@@ -274,13 +290,13 @@ std::string Format(const RecordedGame& game) {
          << " esc-ms=" << ToMs(s.escAt) << " break-ms=" << ToMs(game.recipe.breakAt) << "\n";
   out += player.str();
   for (const RecordedKey& k : game.keys) {
-    out += "key " + std::to_string(k.at) + " " + std::to_string(k.key.character) + " " +
+    out += "key " + Ps(k.at) + " " + std::to_string(k.key.character) + " " +
            std::to_string(k.key.scan) + "\n";
   }
-  if (game.breakAt >= 0) out += "break " + std::to_string(game.breakAt) + "\n";
+  if (game.breakAt) out += "break " + Ps(*game.breakAt) + "\n";
   const Outcome& o = game.outcome;
   out += "exit " + std::to_string(o.exitCode) + "\n";
-  out += "end " + std::to_string(o.end) + "\n";
+  out += "end " + Ps(o.end) + "\n";
   out += "text " + std::to_string(o.textBytes) + " " + Hex(o.textDigest) + "\n";
   for (std::size_t i = 0; i < o.frames.size(); ++i) {
     out += FormatCheckpoint(i + 1 == o.frames.size() ? "frames" : "frame", o.frames[i]);
@@ -344,7 +360,7 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
             if (!r) return fail("no route " + value);
             s.route = *r;
           } else if (name == "stray-ms") {
-            s.strayEvery = std::max<pc::MachineTime>(0, FromMs(std::stoll(value)));
+            s.strayEvery = FromMs(std::stoll(value)).value_or(pc::MachineTime::zero());
           } else if (name == "stray-poses") {
             s.strayPoses = value == "1";
           } else if (name == "miss-from") {
@@ -361,19 +377,21 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
         }
       }
     } else if (word == "key") {
-      long long at;
+      pc::MachineTime at;
       unsigned character, scan;
-      if (!(words >> at >> character >> scan) || character > 255 || scan > 255) {
+      if (!ReadPs(words, at) || !(words >> character >> scan) || character > 255 || scan > 255) {
         return fail("a key is: machine time, character, scan code");
       }
       game.keys.push_back({at, pc::KeyStroke{static_cast<std::uint8_t>(character),
                                              static_cast<std::uint8_t>(scan)}});
     } else if (word == "break") {
-      if (!(words >> game.breakAt)) return fail("a break is at a machine time");
+      pc::MachineTime at;
+      if (!ReadPs(words, at)) return fail("a break is at a machine time");
+      game.breakAt = at;
     } else if (word == "exit") {
       hasExit = static_cast<bool>(words >> game.outcome.exitCode);
     } else if (word == "end") {
-      hasEnd = static_cast<bool>(words >> game.outcome.end);
+      hasEnd = ReadPs(words, game.outcome.end);
     } else if (word == "text") {
       std::string hex;
       if (!(words >> game.outcome.textBytes >> hex) || !ParseHex(hex, game.outcome.textDigest)) {
@@ -392,7 +410,9 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
     } else if (word == "frame" || word == "frames" || word == "tone" || word == "tones") {
       Checkpoint c;
       std::string hex;
-      if (!(words >> c.count >> c.at >> hex)) return fail("a checkpoint is: count, time, digest");
+      if (!(words >> c.count) || !ReadPs(words, c.at) || !(words >> hex)) {
+        return fail("a checkpoint is: count, time, digest");
+      }
       if (!ParseHex(hex, c.digest)) return fail("not a digest: " + hex);
       (word.starts_with("frame") ? game.outcome.frames : game.outcome.tones).push_back(c);
       if (word == "frames") framesDone = true;

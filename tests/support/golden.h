@@ -18,16 +18,16 @@
 
 namespace testing_support::golden {
 
-// How the recorder plays the game: a seeded player of a style, and a
-// Ctrl-Break at a machine time (negative for none).
+// How the recorder plays the game: a seeded player of a style, and perhaps
+// a Ctrl-Break at a machine time.
 struct Recipe {
   std::uint64_t seed = 0;
   PlayerStyle style;
-  pc::MachineTime breakAt = -1;
+  std::optional<pc::MachineTime> breakAt;
 };
 
 struct RecordedKey {
-  pc::MachineTime at = 0;
+  pc::MachineTime at{};
   pc::KeyStroke key;
   friend bool operator==(const RecordedKey&, const RecordedKey&) = default;
 };
@@ -36,8 +36,8 @@ struct RecordedKey {
 // every kCheckpointEvery-th item and after the last, so that a difference
 // can be found to a short stretch of the game.
 struct Checkpoint {
-  std::size_t count = 0;   // items digested
-  pc::MachineTime at = 0;  // machine time of the last of them
+  std::size_t count = 0;  // items digested
+  pc::MachineTime at{};   // machine time of the last of them
   std::uint64_t digest = 0;
   friend bool operator==(const Checkpoint&, const Checkpoint&) = default;
 };
@@ -45,7 +45,7 @@ struct Checkpoint {
 // What a game did.
 struct Outcome {
   int exitCode = 0;
-  pc::MachineTime end = 0;
+  pc::MachineTime end{};
   std::size_t textBytes = 0;
   std::uint64_t textDigest = 0;
   std::vector<Checkpoint> frames;  // the last one holds the whole count
@@ -64,13 +64,13 @@ struct RecordedGame {
   pc::TimeOfDay start;
   Recipe recipe;
   std::vector<RecordedKey> keys;
-  pc::MachineTime breakAt = -1;  // the Ctrl-Break as recorded
+  std::optional<pc::MachineTime> breakAt;  // the Ctrl-Break as recorded
   // False for a recipe that has not been recorded yet: no outcome.
   bool recorded = false;
   Outcome outcome;
 };
 
-inline constexpr pc::MachineTime kAudioSpan = 60 * pc::kPicosecondsPerSecond;
+inline constexpr pc::MachineTime kAudioSpan = std::chrono::seconds(60);
 inline constexpr int kAudioRate = 48000;
 inline constexpr std::size_t kFrameCheckpointEvery = 64;
 inline constexpr std::size_t kToneCheckpointEvery = 32;

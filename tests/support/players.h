@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "game/game.h"
@@ -83,15 +84,15 @@ struct PlayerStyle {
   double skill = 1.0;
   // The route of the pose keys; Any draws one for each press.
   Route route = Route::Any;
-  // Mean machine time between stray keys; 0 for none.
-  pc::MachineTime strayEvery = 0;
+  // Mean machine time between stray keys; none if zero.
+  pc::MachineTime strayEvery{};
   // Whether stray keys may be pose keys too (else only keys that turn
   // nothing).
   bool strayPoses = false;
   // Catch until the score reaches this, then turn away from every egg.
   std::uint16_t missFromScore = 1001;
-  // Machine time at which Esc is pressed; negative for never.
-  pc::MachineTime escAt = -1;
+  // Machine time at which Esc is pressed, if ever.
+  std::optional<pc::MachineTime> escAt;
 
   // Catches every egg with the capital letters until `missFrom`.
   static PlayerStyle Perfect(std::uint16_t missFrom = 1001) {
@@ -111,18 +112,18 @@ class Player {
 
   Player(Keys keys, PlayerStyle style, std::uint64_t seed)
       : keys_(std::move(keys)), style_(style), rng_(seed) {
-    if (style_.strayEvery > 0) nextStray_ = Gap();
+    if (style_.strayEvery > pc::MachineTime::zero()) nextStray_ = Gap();
   }
   Player(pc::HeadlessFace& face, PlayerStyle style, std::uint64_t seed = 0)
       : Player([&face](pc::MachineTime at, const pc::HostKeyEvent& key) { face.PressAt(at, key); },
                style, seed) {}
 
   void operator()(pc::MachineTime now) {
-    if (style_.escAt >= 0 && now >= style_.escAt && !escSent_) {
+    if (style_.escAt && now >= *style_.escAt && !escSent_) {
       escSent_ = true;
       keys_(now, pc::HostKeyEvent{pc::HostKey::Escape});
     }
-    if (style_.strayEvery > 0 && now >= nextStray_) {
+    if (style_.strayEvery > pc::MachineTime::zero() && now >= nextStray_) {
       nextStray_ = now + Gap();
       if (style_.strayPoses && rng_() % 2) {
         keys_(now, PoseKey(static_cast<std::uint8_t>(1 + rng_() % 4), RouteOf(rng_())));
@@ -165,19 +166,20 @@ class Player {
 
  private:
   pc::MachineTime Gap() {
-    return static_cast<pc::MachineTime>(std::exponential_distribution<double>(1.0)(rng_) *
-                                        static_cast<double>(style_.strayEvery));
+    return pc::MachineTime{
+        static_cast<std::int64_t>(std::exponential_distribution<double>(1.0)(rng_) *
+                                  static_cast<double>(style_.strayEvery.count()))};
   }
 
   Keys keys_;
   PlayerStyle style_;
   std::mt19937_64 rng_;
-  pc::MachineTime nextStray_ = 0;
+  pc::MachineTime nextStray_{};
   bool escSent_ = false;
   int decided_ = 0;
   std::uint8_t target_ = 0;
   std::uint8_t pressed_ = 0;
-  pc::MachineTime pressedAt_ = 0;
+  pc::MachineTime pressedAt_{};
 };
 
 }  // namespace testing_support

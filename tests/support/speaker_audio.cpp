@@ -70,18 +70,22 @@ std::vector<float> StreamSpeaker(std::span<const SpeakerEvent> events, int sampl
   if (events.empty()) return out;
   pc::SpeakerStreamConfig config;
   config.sampleRate = sampleRate;
-  config.latencyNs = std::int64_t{block} * 1'000'000'000 / sampleRate + 2'500'000;
+  // The device buffer's length and a margin, as the window's face sets it.
+  const pc::HostTime blockLength{std::int64_t{block} * 1'000'000'000 / sampleRate};
+  config.latency = blockLength + std::chrono::microseconds(2500);
   pc::SpeakerStream stream(config);
-  const std::int64_t hostBase = 10'000'000'000;  // host time of machine time 0
-  auto hostOf = [&](pc::MachineTime t) { return hostBase + t / 1000; };
-  const std::int64_t firstCallback = hostOf(events.front().time) - 50'000'000;
-  const std::int64_t lastHost = hostOf(events.back().time) + 100'000'000;
+  const pc::HostTime hostBase = std::chrono::seconds(10);  // host time of machine time 0
+  auto hostOf = [&](pc::MachineTime t) {
+    return hostBase + std::chrono::duration_cast<pc::HostTime>(t);
+  };
+  const pc::HostTime firstCallback = hostOf(events.front().time) - std::chrono::milliseconds(50);
+  const pc::HostTime lastHost = hostOf(events.back().time) + std::chrono::milliseconds(100);
   std::uint32_t lcg = 12345;
   std::size_t next = 0;
   for (std::int64_t k = 0;; ++k) {
-    const std::int64_t due = firstCallback + k * block * 1'000'000'000 / sampleRate;
+    const pc::HostTime due = firstCallback + pc::HostTime{k * block * 1'000'000'000 / sampleRate};
     lcg = lcg * 1664525u + 1013904223u;
-    const std::int64_t at = due + static_cast<std::int64_t>((lcg >> 8) % 1'000'000);
+    const pc::HostTime at = due + pc::HostTime{(lcg >> 8) % 1'000'000};
     if (at > lastHost) break;
     while (next < events.size() && hostOf(events[next].time) <= at) {
       stream.Push(events[next].state, events[next].time, hostOf(events[next].time));

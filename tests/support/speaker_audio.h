@@ -26,7 +26,8 @@ std::vector<pc::SpeakerEvent> SpeakerEventsOf(const std::vector<pc::ToneSegment>
 // pushes each change when its host time comes (machine time paced exactly),
 // the sound card's callback asks for `block` samples every block's length,
 // each late by up to 1 ms (a fixed pseudo-random sequence, so the result
-// is the same at every run).  Sample 0 is the first callback's first, 50 ms
+// is the same at every run); the stream's latency is set as the window's
+// face sets it.  Sample 0 is the first callback's first, 50 ms
 // before the first change; `stats` (if given) is the stream's at the end.
 std::vector<float> StreamSpeaker(std::span<const pc::SpeakerEvent> events, int sampleRate,
                                  int block, pc::SpeakerStreamStats* stats = nullptr);

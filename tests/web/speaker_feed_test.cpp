@@ -10,6 +10,7 @@
 
 #include "platform/audio/speaker_synth.h"
 #include "platform/web/speaker_feed.h"
+#include "support/printers.h"
 #include "support/speaker_audio.h"
 
 namespace pc::web {
@@ -22,7 +23,7 @@ constexpr int kRate = 48000;
 
 SpeakerState On(int hz) { return SpeakerState{true, static_cast<std::uint32_t>(1193181 / hz)}; }
 const SpeakerState kOff{};
-constexpr MachineTime Us(std::int64_t us) { return us * kPicosecondsPerMicrosecond; }
+constexpr MachineTime Us(std::int64_t us) { return std::chrono::microseconds(us); }
 
 struct Handed {
   std::vector<float> samples;  // everything handed over, in order
@@ -34,7 +35,7 @@ struct Handed {
 // samples due by then go to the page, with the page's clock `lagUs` behind
 // machine time.
 Handed Feed(const std::vector<SpeakerEvent>& events, MachineTime origin, MachineTime end,
-            MachineTime paceUs, int handOverEvery, MachineTime lagUs = 0) {
+            std::int64_t paceUs, int handOverEvery, std::int64_t lagUs = 0) {
   SpeakerFeed feed;
   feed.Start(kRate, origin);
   Handed run;
@@ -93,9 +94,9 @@ TEST(SpeakerFeed, BlocksAddUpToTheWholeRun) {
   // and hand-over rhythms vary.
   const MachineTime origin = Us(7'300'000);
   const struct {
-    MachineTime paceUs;
+    std::int64_t paceUs;
     int handOverEvery;
-    MachineTime lagUs;
+    std::int64_t lagUs;
   } rhythms[] = {{1000, 1, 0}, {1000, 4, 0},    {137, 29, 0},
                  {5000, 1, 0}, {1000, 1, 3000}, {200'000, 1, 150'000}};
   for (const Case& c : Cases()) {
@@ -151,8 +152,8 @@ TEST(SpeakerFeed, HandsOverSamplesAsTheyFallDue) {
   const std::size_t rendered = feed.Pending().size();
   ASSERT_EQ(rendered, static_cast<std::size_t>(201 * kRate / 1000 - kEdgeHalfWidth + 1));
   const struct {
-    MachineTime clockUs;  // the page's clock, from the origin
-    std::size_t due;      // pending samples before it
+    std::int64_t clockUs;  // the page's clock, from the origin
+    std::size_t due;       // pending samples before it
   } rows[] = {
       {-5'000, 0},   {0, 0},       {1, 1},  // sample 0 lies at the origin
       {20, 1},       {21, 2},               // sample 1 at 20.83 us
@@ -208,8 +209,8 @@ TEST(SpeakerFeed, TheSoundStartsWithTheRecentPast) {
     // A tone under way at the origin starts at the first sample the
     // synthesizer can still change: one sample in.
     std::vector<SpeakerEvent> heard = row.heard;
-    if (!heard.empty() && heard.front().time == 0) {
-      heard.front().time = kPicosecondsPerSecond / kRate;
+    if (!heard.empty() && heard.front().time == MachineTime::zero()) {
+      heard.front().time = std::chrono::seconds(1) / kRate;
     }
     const std::vector<float> expected = RenderSpeaker(heard, kRate, got.size());
     std::size_t differing = 0;

@@ -6,17 +6,18 @@
 #include <cmath>
 
 namespace pc {
-void CallbackClock::Observe(std::int64_t position, std::int64_t hostNs) {
-  if (count_ > 0 &&
-      std::abs(static_cast<double>(hostNs) - HostTimeOf(static_cast<double>(position))) > kJumpNs) {
+void CallbackClock::Observe(std::int64_t position, HostTime host) {
+  if (count_ > 0 && std::abs(static_cast<double>(host.count()) -
+                             HostTimeOf(static_cast<double>(position)).count()) >
+                        static_cast<double>(kJump.count())) {
     count_ = 0;
   }
   positions_[next_] = position;
-  hosts_[next_] = hostNs;
+  hosts_[next_] = host;
   next_ = (next_ + 1) % kWindow;
   count_ = std::min(count_ + 1, kWindow);
   basePosition_ = position;
-  baseHost_ = hostNs;
+  baseHost_ = host;
   Fit();
 }
 
@@ -26,14 +27,14 @@ void CallbackClock::Fit() {
   double sx = 0.0, sy = 0.0;
   for (int i = 0; i < count_; ++i) {
     sx += static_cast<double>(positions_[i] - basePosition_);
-    sy += static_cast<double>(hosts_[i] - baseHost_);
+    sy += static_cast<double>((hosts_[i] - baseHost_).count());
   }
   const double mx = sx / count_, my = sy / count_;
   double sxx = 0.0, sxy = 0.0;
   for (int i = 0; i < count_; ++i) {
     const double dx = static_cast<double>(positions_[i] - basePosition_) - mx;
     sxx += dx * dx;
-    sxy += dx * (static_cast<double>(hosts_[i] - baseHost_) - my);
+    sxy += dx * (static_cast<double>((hosts_[i] - baseHost_).count()) - my);
   }
   slope_ = count_ >= 8 && sxx > 0.0 ? sxy / sxx : nominalNsPerSample_;
   // No card runs at half or twice its rate; a slope beyond that is noise.
@@ -41,21 +42,23 @@ void CallbackClock::Fit() {
   offset_ = my - slope_ * mx;
 }
 
-double CallbackClock::HostTimeOf(double position) const {
-  return static_cast<double>(baseHost_) + offset_ +
-         slope_ * (position - static_cast<double>(basePosition_));
+std::chrono::duration<double, std::nano> CallbackClock::HostTimeOf(double position) const {
+  return std::chrono::duration<double, std::nano>(
+      static_cast<double>(baseHost_.count()) + offset_ +
+      slope_ * (position - static_cast<double>(basePosition_)));
 }
 
-double CallbackClock::PositionAt(double hostNs) const {
+double CallbackClock::PositionAt(HostTime host) const {
   return static_cast<double>(basePosition_) +
-         (hostNs - static_cast<double>(baseHost_) - offset_) / slope_;
+         (static_cast<double>(host.count()) - static_cast<double>(baseHost_.count()) - offset_) /
+             slope_;
 }
 
 SpeakerStream::SpeakerStream(const SpeakerStreamConfig& config)
     : config_(config), synth_(config.sampleRate), clock_(config.sampleRate) {}
 
-void SpeakerStream::Push(const SpeakerState& state, MachineTime time, std::int64_t hostNs) {
-  const Change c{state, time, hostNs};
+void SpeakerStream::Push(const SpeakerState& state, MachineTime time, HostTime host) {
+  const Change c{state, time, host};
   if (held_) {
     if (queue_.Push(heldChange_)) {
       held_ = false;
@@ -82,14 +85,14 @@ double SpeakerStream::Place(const Change& c) {
   const bool starting = c.state.sounding && !lastSounding_;
   if (!anchored_ || starting) {
     // Where the clocks say this change belongs now.
-    const double fresh = clock_.PositionAt(static_cast<double>(c.hostNs + config_.latencyNs));
+    const double fresh = clock_.PositionAt(c.host + config_.latency);
     bool anchor = !anchored_;
     double at = std::max(fresh, earliest);
     if (!anchor) {
       const double held = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
       if (c.time - lastTime_ >= kSilenceForAnchor) {
-        anchor = held < earliest ||
-                 std::abs(held - fresh) > static_cast<double>(config_.toleranceNs) * rate / 1e9;
+        anchor = held < earliest || std::abs(held - fresh) >
+                                        static_cast<double>(config_.tolerance.count()) * rate / 1e9;
       } else {
         // Inside a tune or the click the notes keep their spacing, whatever
         // a jittery callback clock says: the mapping moves only for a note
@@ -115,10 +118,10 @@ double SpeakerStream::Place(const Change& c) {
   return earliest;
 }
 
-void SpeakerStream::RecordStarts(std::int64_t hostNowNs) {
+void SpeakerStream::RecordStarts(HostTime hostNow) {
   const auto end = static_cast<double>(synth_.Position());
   while (markCount_ > 0 && marks_[markHead_].at < end) {
-    const std::int64_t latency = hostNowNs - marks_[markHead_].hostNs;
+    const HostTime latency = hostNow - marks_[markHead_].host;
     markHead_ = (markHead_ + 1) % kMarks;
     --markCount_;
     toneStarts_.fetch_add(1, std::memory_order_relaxed);
@@ -129,14 +132,14 @@ void SpeakerStream::RecordStarts(std::int64_t hostNowNs) {
   }
 }
 
-void SpeakerStream::Render(float* out, std::size_t count, std::int64_t hostNowNs) {
+void SpeakerStream::Render(float* out, std::size_t count, HostTime hostNow) {
   if (muted_.load(std::memory_order_relaxed)) {
     while (queue_.Front()) queue_.Pop();
     haveNext_ = false;
     std::fill(out, out + count, 0.0f);
     return;
   }
-  clock_.Observe(synth_.Position(), hostNowNs);
+  clock_.Observe(synth_.Position(), hostNow);
   // Hands the synthesizer the changes that reach into this block.
   const double horizon =
       static_cast<double>(synth_.Position() + static_cast<std::int64_t>(count) + kEdgeHalfWidth);
@@ -153,19 +156,19 @@ void SpeakerStream::Render(float* out, std::size_t count, std::int64_t hostNowNs
     if (nextAt_ >= horizon || !synth_.Change(next_.state, nextAt_)) break;
     haveNext_ = false;
     if (nextStarts_ && markCount_ < kMarks) {
-      marks_[(markHead_ + markCount_) % kMarks] = StartMark{nextAt_, next_.hostNs};
+      marks_[(markHead_ + markCount_) % kMarks] = StartMark{nextAt_, next_.host};
       ++markCount_;
     }
   }
   synth_.Render(out, count);
-  RecordStarts(hostNowNs);
+  RecordStarts(hostNow);
 }
 
 SpeakerStreamStats SpeakerStream::Stats() const {
   SpeakerStreamStats s;
   s.toneStarts = toneStarts_.load(std::memory_order_relaxed);
-  s.lastStartLatencyNs = lastLatency_.load(std::memory_order_relaxed);
-  s.maxStartLatencyNs = maxLatency_.load(std::memory_order_relaxed);
+  s.lastStartLatency = lastLatency_.load(std::memory_order_relaxed);
+  s.maxStartLatency = maxLatency_.load(std::memory_order_relaxed);
   s.anchors = anchors_.load(std::memory_order_relaxed);
   s.lateChanges = lateChanges_.load(std::memory_order_relaxed);
   s.droppedChanges = dropped_.load(std::memory_order_relaxed);

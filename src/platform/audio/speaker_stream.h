@@ -27,10 +27,10 @@ struct SpeakerStreamConfig {
   // From the host time a tone starts at to the callback that hands out its
   // first sample: the device buffer's length and a margin for the
   // callback's jitter.
-  std::int64_t latencyNs = 8'000'000;
+  HostTime latency = std::chrono::milliseconds(8);
   // A tone that starts after at least kSilenceForAnchor of silence keeps the
   // running mapping while that places it within this of the latency.
-  std::int64_t toleranceNs = 1'500'000;
+  HostTime tolerance = std::chrono::microseconds(1500);
 };
 
 // When the sound card's callbacks run, as a straight line through the last
@@ -40,57 +40,59 @@ struct SpeakerStreamConfig {
 class CallbackClock {
  public:
   static constexpr int kWindow = 64;
-  static constexpr std::int64_t kJumpNs = 20'000'000;
+  static constexpr HostTime kJump = std::chrono::milliseconds(20);
 
   explicit CallbackClock(int sampleRate) : nominalNsPerSample_(1e9 / sampleRate) {}
-  // A callback for the samples from `position` on ran at host time `hostNs`.
-  void Observe(std::int64_t position, std::int64_t hostNs);
+  // A callback for the samples from `position` on ran at host time `host`.
+  void Observe(std::int64_t position, HostTime host);
   bool Known() const { return count_ > 0; }
-  // The host time the callbacks hand out sample `position` at, and back.
-  double HostTimeOf(double position) const;
-  double PositionAt(double hostNs) const;
+  // The host time the callbacks hand out sample `position` at, to a
+  // fraction of a nanosecond, and back.
+  std::chrono::duration<double, std::nano> HostTimeOf(double position) const;
+  double PositionAt(HostTime host) const;
 
  private:
   void Fit();
 
   double nominalNsPerSample_;
   std::int64_t positions_[kWindow] = {};
-  std::int64_t hosts_[kWindow] = {};
+  HostTime hosts_[kWindow] = {};
   int count_ = 0, next_ = 0;
   // The fitted line: through (basePosition_, baseHost_ + offset_), slope_
   // nanoseconds a sample.
-  std::int64_t basePosition_ = 0, baseHost_ = 0;
+  std::int64_t basePosition_ = 0;
+  HostTime baseHost_{};
   double offset_ = 0.0, slope_ = 0.0;
 };
 
 struct SpeakerStreamStats {
-  std::uint64_t toneStarts = 0;         // tone starts handed out so far
-  std::int64_t lastStartLatencyNs = 0;  // of the last: host time of its
-  std::int64_t maxStartLatencyNs = 0;   //   callback less its own
-  std::uint64_t anchors = 0;            // times the mapping was set
-  std::uint64_t lateChanges = 0;        // changes that came after their sample
-  std::uint64_t droppedChanges = 0;     // lost while the queue was full
+  std::uint64_t toneStarts = 0;      // tone starts handed out so far
+  HostTime lastStartLatency{};       // of the last: host time of its callback
+  HostTime maxStartLatency{};        //   less its own
+  std::uint64_t anchors = 0;         // times the mapping was set
+  std::uint64_t lateChanges = 0;     // changes that came after their sample
+  std::uint64_t droppedChanges = 0;  // lost while the queue was full
 };
 
 class SpeakerStream {
  public:
   // Silence long enough to move a tone to where the clocks now say: longer
   // than the 20 ms inside the wolf's click, so a click keeps its shape.
-  static constexpr MachineTime kSilenceForAnchor = 25 * kPicosecondsPerMillisecond;
+  static constexpr MachineTime kSilenceForAnchor = std::chrono::milliseconds(25);
 
   explicit SpeakerStream(const SpeakerStreamConfig& config = {});
   SpeakerStream(const SpeakerStream&) = delete;
   SpeakerStream& operator=(const SpeakerStream&) = delete;
 
   // Game thread: the speaker took `state` at machine time `time`, which is
-  // `hostNs` on the host's monotonic clock.
-  void Push(const SpeakerState& state, MachineTime time, std::int64_t hostNs);
+  // `host` on the host's monotonic clock.
+  void Push(const SpeakerState& state, MachineTime time, HostTime host);
   // Game thread: retries a change that found the queue full.
   void Flush();
 
-  // Audio thread: the next `count` samples; `hostNowNs` is the host's
+  // Audio thread: the next `count` samples; `hostNow` is the host's
   // monotonic clock as the callback starts.  Never blocks or allocates.
-  void Render(float* out, std::size_t count, std::int64_t hostNowNs);
+  void Render(float* out, std::size_t count, HostTime hostNow);
 
   // Any thread: silent from the next callback on; changes are dropped.
   void Mute() { muted_.store(true, std::memory_order_relaxed); }
@@ -100,19 +102,19 @@ class SpeakerStream {
  private:
   struct Change {
     SpeakerState state;
-    MachineTime time = 0;
-    std::int64_t hostNs = 0;
+    MachineTime time{};
+    HostTime host{};
   };
   struct StartMark {
     double at;
-    std::int64_t hostNs;
+    HostTime host;
   };
   static constexpr std::size_t kMarks = 16;
 
   // The sample position of the next change, setting the mapping if it has
   // to be set.
   double Place(const Change& c);
-  void RecordStarts(std::int64_t hostNowNs);
+  void RecordStarts(HostTime hostNow);
 
   SpeakerStreamConfig config_;
   SpscRing<Change, 1024> queue_;
@@ -126,10 +128,10 @@ class SpeakerStream {
   SpeakerSynth synth_;
   CallbackClock clock_;
   bool anchored_ = false;
-  MachineTime anchorTime_ = 0;
+  MachineTime anchorTime_{};
   double anchorAt_ = 0.0;
   bool lastSounding_ = false;
-  MachineTime lastTime_ = 0;
+  MachineTime lastTime_{};
   // The oldest change taken from the queue, placed but not yet due.
   bool haveNext_ = false;
   Change next_;
@@ -139,7 +141,7 @@ class SpeakerStream {
   std::size_t markHead_ = 0, markCount_ = 0;
 
   std::atomic<std::uint64_t> toneStarts_{0}, anchors_{0}, lateChanges_{0}, dropped_{0};
-  std::atomic<std::int64_t> lastLatency_{0}, maxLatency_{0};
+  std::atomic<HostTime> lastLatency_{}, maxLatency_{};
 };
 
 }  // namespace pc

@@ -23,15 +23,15 @@ double BandLimitedStep(double x) {
 
 double SamplePositionOf(MachineTime t, int sampleRate) {
   // t * rate / 1e12 with the whole samples exact, however long the run.
-  const __int128 scaled = static_cast<__int128>(t) * sampleRate;
-  __int128 whole = scaled / kPicosecondsPerSecond;
-  __int128 rest = scaled % kPicosecondsPerSecond;
+  constexpr std::int64_t kPerSecond = MachineTime::period::den;
+  const __int128 scaled = static_cast<__int128>(t.count()) * sampleRate;
+  __int128 whole = scaled / kPerSecond;
+  __int128 rest = scaled % kPerSecond;
   if (rest < 0) {
-    rest += kPicosecondsPerSecond;
+    rest += kPerSecond;
     --whole;
   }
-  return static_cast<double>(whole) +
-         static_cast<double>(rest) / static_cast<double>(kPicosecondsPerSecond);
+  return static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(kPerSecond);
 }
 
 SpeakerSynth::SpeakerSynth(int sampleRate, float amplitude)

@@ -97,7 +97,7 @@ class SpeakerSynth {
 // A speaker change at a machine time.
 struct SpeakerEvent {
   SpeakerState state;
-  MachineTime time = 0;
+  MachineTime time{};
 };
 
 }  // namespace pc

@@ -8,7 +8,7 @@
 namespace pc {
 namespace {
 // The BIOS's timer tick, the longest the processor idles between looks.
-constexpr MachineTime kTimerTick = 54'925'439'000;  // 65536 / 1193182 s
+constexpr MachineTime kTimerTick{54'925'439'000};  // 65536 / 1193182 s
 }  // namespace
 
 HeadlessFace::HeadlessFace(HeadlessConfig config)
@@ -73,23 +73,21 @@ void HeadlessFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
     sounding_ = false;
     // A tone that stops in the instant it starts is not heard: reprogramming
     // the channel while the speaker is gated on gives such a blip.
-    if (tones_.back().length == 0) tones_.pop_back();
+    if (tones_.back().length == MachineTime::zero()) tones_.pop_back();
   }
   if (state.sounding) {
-    tones_.push_back(ToneSegment{now, 0, state.divisor});
+    tones_.push_back(ToneSegment{now, MachineTime::zero(), state.divisor});
     sounding_ = true;
   }
 }
 
 TimeOfDay HeadlessFace::TimeOfDayAt(MachineTime now) {
-  const MachineTime start =
-      ((static_cast<MachineTime>(config_.startTime.hour) * 60 + config_.startTime.minute) * 60 +
-       config_.startTime.second) *
-          kPicosecondsPerSecond +
-      config_.startTime.hundredths * (kPicosecondsPerSecond / 100);
-  const MachineTime day = 24 * 3600 * kPicosecondsPerSecond;
-  const MachineTime t = (start + now) % day;
-  const std::int64_t hundredths = t / (kPicosecondsPerSecond / 100);
+  using Hundredths = std::chrono::duration<std::int64_t, std::centi>;
+  const TimeOfDay& s = config_.startTime;
+  const MachineTime start = std::chrono::hours(s.hour) + std::chrono::minutes(s.minute) +
+                            std::chrono::seconds(s.second) + Hundredths(s.hundredths);
+  const MachineTime t = (start + now) % std::chrono::hours(24);
+  const std::int64_t hundredths = std::chrono::duration_cast<Hundredths>(t).count();
   TimeOfDay tod;
   tod.hundredths = static_cast<std::uint16_t>(hundredths % 100);
   const std::int64_t seconds = hundredths / 100;

@@ -19,8 +19,8 @@ namespace pc {
 
 // One tone as the speaker sounded it.
 struct ToneSegment {
-  MachineTime start = 0;
-  MachineTime length = 0;
+  MachineTime start{};
+  MachineTime length{};
   std::uint32_t divisor = 0;
   double Frequency() const { return static_cast<double>(kPitClockHz) / divisor; }
   double StartMs() const { return ToMilliseconds(start); }

@@ -15,7 +15,7 @@ Machine* current = nullptr;
 
 // Port 61h's refresh bit toggles with every DRAM refresh cycle, about every
 // 15 µs.
-constexpr MachineTime kRefreshPeriod = 15 * kPicosecondsPerMicrosecond;
+constexpr MachineTime kRefreshPeriod = std::chrono::microseconds(15);
 
 }  // namespace
 
@@ -25,7 +25,7 @@ Machine& CurrentMachine() { return *current; }
 
 void Machine::Spin(std::uint32_t turns) {
   ShowFrameIfChanged();
-  now_ += static_cast<MachineTime>(turns) * config_.turnPicoseconds;
+  now_ += std::int64_t{turns} * config_.turn;
   face_.PaceTo(now_);
   if (InterruptsEnabled()) ServiceInterrupts();
 }

@@ -19,7 +19,7 @@ namespace pc {
 
 struct MachineConfig {
   // Machine time of one turn of the spin loop.
-  MachineTime turnPicoseconds = kDefaultTurnPicoseconds;
+  MachineTime turn = kDefaultTurn;
 };
 
 // Thrown to end the program; caught by RunProgram only.
@@ -85,7 +85,7 @@ class Machine final : private KeyboardInput {
 
   Face& face_;
   MachineConfig config_;
-  MachineTime now_ = 0;
+  MachineTime now_{};
   std::uint16_t flags_ = 0x0202;  // interrupts enabled
   PitChannel timer_;
   std::uint8_t port61_ = 0;

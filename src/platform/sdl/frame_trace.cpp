@@ -1,10 +1,10 @@
 // The benchmark's trace of key presses and presented frames (see the header).
 #include "platform/sdl/frame_trace.h"
 
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/sdl/thread_pacer.h"
 
 namespace pc {
 namespace {
@@ -17,11 +17,8 @@ std::FILE* TraceFile() {
   return file;
 }
 
-long long NowNs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
+// The monotonic clock in nanoseconds, as the trace gives it.
+long long NowNs() { return static_cast<long long>(SteadyHostClock::Monotonic().count()); }
 
 }  // namespace
 

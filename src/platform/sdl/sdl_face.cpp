@@ -28,7 +28,7 @@ constexpr int kSampleRate = 48000;
 // file; it still runs a few per cent slow.
 constexpr int kDeviceFrames = 240;
 // Beyond the buffer, room for the callback's jitter.
-constexpr std::int64_t kLatencyMarginNs = 2'500'000;
+constexpr HostTime kLatencyMargin = std::chrono::microseconds(2500);
 constexpr char kTitle[] = "Яйцехват";
 
 }  // namespace
@@ -51,8 +51,8 @@ SdlFace::SdlFace() {
     if (audio_ != 0) {
       SpeakerStreamConfig config;
       config.sampleRate = have.freq;
-      config.latencyNs =
-          static_cast<std::int64_t>(have.samples) * 1'000'000'000 / have.freq + kLatencyMarginNs;
+      config.latency =
+          HostTime{std::int64_t{have.samples} * 1'000'000'000 / have.freq} + kLatencyMargin;
       sound_.emplace(config);
       SDL_PauseAudioDevice(audio_, 0);
     }
@@ -179,7 +179,8 @@ void SdlFace::Interrupt() {
 void SDLCALL SdlFace::AudioCallback(void* self, Uint8* bytes, int length) {
   auto* face = static_cast<SdlFace*>(self);
   face->sound_->Render(reinterpret_cast<float*>(bytes),
-                       static_cast<std::size_t>(length) / sizeof(float), SteadyHostClock::Now());
+                       static_cast<std::size_t>(length) / sizeof(float),
+                       SteadyHostClock::Monotonic());
 }
 
 // ---------------------------------------------------------------- main thread

@@ -22,7 +22,7 @@
 #include "platform/machine/face.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen.h"
-#include "platform/sdl/pacer.h"
+#include "platform/sdl/thread_pacer.h"
 
 namespace pc {
 
@@ -84,7 +84,7 @@ class SdlFace final : public Face {
 
   // Shared.
   SteadyHostClock clock_;
-  Pacer pacer_{clock_};
+  ThreadPacer pacer_{clock_};
   Uint32 eventType_ = 0;
   std::mutex mutex_;
   std::condition_variable answered_;

@@ -22,7 +22,7 @@ class SpeakerFeed {
   // Before Start the feed keeps the speaker's changes of the last
   // kHistory of machine time.  Start renders from `origin` on (which may lie
   // up to kHistory back), replaying the changes since then.
-  static constexpr MachineTime kHistory = 250 * kPicosecondsPerMillisecond;
+  static constexpr MachineTime kHistory = std::chrono::milliseconds(250);
   void Start(int sampleRate, MachineTime origin);
   bool started() const { return synth_ != nullptr; }
   int sampleRate() const { return synth_ ? synth_->sampleRate() : 0; }
@@ -53,7 +53,7 @@ class SpeakerFeed {
   void Apply(const SpeakerState& state, MachineTime t);
 
   std::unique_ptr<SpeakerSynth> synth_;
-  MachineTime origin_ = 0;
+  MachineTime origin_{};
   // Before the start: the state before the oldest change kept, and the
   // changes since.
   SpeakerState before_;

@@ -51,11 +51,14 @@ EM_JS(void, page_program_ended, (int code), { Module.eggcatch.programEnded(code)
 // The depth of the page player's cushion: the sound starts this far back in
 // machine time, so that the click of the key that started it is heard, and
 // its first block fills the cushion at once.
-constexpr pc::MachineTime kSoundLead = 40 * pc::kPicosecondsPerMillisecond;
+constexpr pc::MachineTime kSoundLead = std::chrono::milliseconds(40);
 // Samples go to the page this far ahead of the host's clock, and a sleep
 // wakes at least this often while the sound plays, to hand over the next.
-constexpr pc::MachineTime kSoundAhead = 10 * pc::kPicosecondsPerMillisecond;
-constexpr double kSoundSliceMs = 10.0;
+constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(10);
+constexpr pc::web::PageTime kSoundSlice{10.0};
+
+// The page's clock now.
+pc::web::PageTime PageNow() { return pc::web::PageTime{emscripten_get_now()}; }
 
 }  // namespace
 
@@ -65,14 +68,14 @@ WebFace::WebFace() = default;
 
 void WebFace::PaceTo(MachineTime now) {
   speaker_.RenderUpTo(now);
-  while (const auto sleep = pacer_.Step(now, emscripten_get_now())) Yield(*sleep, now);
+  while (const auto sleep = pacer_.Step(now, PageNow())) Yield(*sleep, now);
 }
 
 MachineTime WebFace::Idle(MachineTime now) {
   // The processor halts until the next interrupt: look again a millisecond
   // on, or at once when a key has come.
   if (!keys_.empty()) return now;
-  const MachineTime next = now + kPicosecondsPerMillisecond;
+  const MachineTime next = now + std::chrono::milliseconds(1);
   PaceTo(next);
   return next;
 }
@@ -142,33 +145,32 @@ void WebFace::HandOver(MachineTime now) {
 }
 
 void WebFace::PostSound(bool all) {
-  const std::size_t count =
-      all ? speaker_.Pending().size()
-          : speaker_.DueBefore(pacer_.MachineTimeAt(emscripten_get_now()) + kSoundAhead);
+  const std::size_t count = all ? speaker_.Pending().size()
+                                : speaker_.DueBefore(pacer_.MachineTimeAt(PageNow()) + kSoundAhead);
   if (count == 0) return;
   page_post_audio(speaker_.Pending().data(), static_cast<int>(count));
   speaker_.TakePending(count);
 }
 
-void WebFace::Sleep(double ms) {
-  const double wake = emscripten_get_now() + ms;
+void WebFace::Sleep(PageTime time) {
+  const PageTime wake = PageNow() + time;
   for (;;) {
-    double slice = wake - emscripten_get_now();
-    if (speaker_.started()) slice = std::min(slice, kSoundSliceMs);
-    emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::floor(slice))));
+    PageTime slice = wake - PageNow();
+    if (speaker_.started()) slice = std::min(slice, kSoundSlice);
+    emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::floor(slice.count()))));
     PostSound();
-    if (wake - emscripten_get_now() < 1.0) return;
+    if (wake - PageNow() < PageTime{1.0}) return;
   }
 }
 
-void WebFace::Yield(double ms, MachineTime now) {
+void WebFace::Yield(PageTime time, MachineTime now) {
   HandOver(now);
-  Sleep(ms);
-  pacer_.Yielded(emscripten_get_now());
+  Sleep(time);
+  pacer_.Yielded(PageNow());
   if (!speaker_.started()) {
     // The sound starts with the first key press.
     if (const int rate = page_audio_rate(); rate > 0) {
-      speaker_.Start(rate, std::max<MachineTime>(0, now - kSoundLead));
+      speaker_.Start(rate, std::max(MachineTime::zero(), now - kSoundLead));
     }
   }
   TakeKeys();

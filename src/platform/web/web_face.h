@@ -12,8 +12,8 @@
 #include "platform/host/posix_files.h"
 #include "platform/host/terminal_text.h"
 #include "platform/machine/face.h"
-#include "platform/web/pacer.h"
 #include "platform/web/speaker_feed.h"
+#include "platform/web/yield_pacer.h"
 
 namespace pc::web {
 
@@ -42,20 +42,20 @@ class WebFace final : public Face {
     KeyStroke key;
   };
 
-  // Hands the page what is new (picture, sound), sleeps `ms`, then takes
-  // in the keys and whether the sound has started.
-  void Yield(double ms, MachineTime now);
+  // Hands the page what is new (picture, sound), sleeps for `time`, then
+  // takes in the keys and whether the sound has started.
+  void Yield(PageTime time, MachineTime now);
   void HandOver(MachineTime now);
-  // Sleeps until `ms` from now, in slices while the sound plays, handing the
-  // page its samples as they fall due.
-  void Sleep(double ms);
+  // Sleeps until `time` from now, in slices while the sound plays, handing
+  // the page its samples as they fall due.
+  void Sleep(PageTime time);
   // Hands the page the samples due by the host's clock (and a little more);
   // all of them when `all`.
   void PostSound(bool all = false);
   void TakeKeys();
 
   PosixFiles files_;
-  Pacer pacer_;
+  YieldPacer pacer_;
   SpeakerFeed speaker_;
   TerminalText text_;
   std::deque<Input> keys_;

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/web/pacer.h"
+#include "platform/web/yield_pacer.h"
+#include "support/printers.h"
 
 namespace pc::web {
 namespace {
@@ -21,9 +22,9 @@ struct StepRow {
   std::uint64_t rebases;            // expected count after the step
 };
 
-MachineTime Ms(double ms) { return static_cast<MachineTime>(std::llround(ms * 1e9)); }
+MachineTime Ms(double ms) { return MachineTime{std::llround(ms * 1e9)}; }
 
-TEST(Pacer, AnswersEachStep) {
+TEST(YieldPacer, AnswersEachStep) {
   // Defaults: sleep from 2 ms ahead, a stall past 250 ms behind, a yield at
   // least every 50 ms.  The first step starts the clock at host time 1000.
   const StepRow rows[] = {
@@ -38,19 +39,19 @@ TEST(Pacer, AnswersEachStep) {
       {"behind 300 ms: a stall, the clock is taken anew", 180, 1480, 1480.0, std::nullopt, 1},
       {"after the stall deadlines count from it", 190, 1480, std::nullopt, 10.0, 1},
   };
-  Pacer pacer;
+  YieldPacer pacer;
   for (const StepRow& row : rows) {
-    if (row.yieldedAt) pacer.Yielded(*row.yieldedAt);
-    const std::optional<double> got = pacer.Step(Ms(row.machineMs), row.hostMs);
+    if (row.yieldedAt) pacer.Yielded(PageTime{*row.yieldedAt});
+    const std::optional<PageTime> got = pacer.Step(Ms(row.machineMs), PageTime{row.hostMs});
     ASSERT_EQ(got.has_value(), row.sleep.has_value()) << row.what;
     if (got) {
-      EXPECT_NEAR(*got, *row.sleep, 1e-9) << row.what;
+      EXPECT_NEAR(got->count(), *row.sleep, 1e-9) << row.what;
     }
     EXPECT_EQ(pacer.rebases(), row.rebases) << row.what;
   }
-  EXPECT_NEAR(pacer.DeadlineOf(Ms(200)), 1500.0, 1e-9);
-  EXPECT_EQ(pacer.MachineTimeAt(1500.0), Ms(200));
-  EXPECT_EQ(pacer.MachineTimeAt(1300.0), Ms(0));
+  EXPECT_NEAR(pacer.DeadlineOf(Ms(200)).count(), 1500.0, 1e-9);
+  EXPECT_EQ(pacer.MachineTimeAt(PageTime{1500.0}), Ms(200));
+  EXPECT_EQ(pacer.MachineTimeAt(PageTime{1300.0}), Ms(0));
 }
 
 // A browser's clock and timers: a sleep of d ms wakes after d plus some
@@ -75,7 +76,7 @@ struct RunResult {
 // page freezes for stallMs.
 RunResult Simulate(Browser browser, double machineMsTotal, double stepMs, double workMs,
                    double stallAt = -1, double stallMs = 0) {
-  Pacer pacer;
+  YieldPacer pacer;
   RunResult r;
   double lastYield = browser.now;
   bool stalled = false;
@@ -85,14 +86,14 @@ RunResult Simulate(Browser browser, double machineMsTotal, double stepMs, double
       browser.now += stallMs;
       stalled = true;
     }
-    while (const auto sleep = pacer.Step(Ms(t), browser.now)) {
+    while (const auto sleep = pacer.Step(Ms(t), PageTime{browser.now})) {
       r.longestRunMs = std::max(r.longestRunMs, browser.now - lastYield);
-      browser.Sleep(*sleep);
+      browser.Sleep(sleep->count());
       ++r.sleeps;
-      pacer.Yielded(browser.now);
+      pacer.Yielded(PageTime{browser.now});
       lastYield = browser.now;
     }
-    const double ahead = pacer.DeadlineOf(Ms(t)) - browser.now;
+    const double ahead = pacer.DeadlineOf(Ms(t)).count() - browser.now;
     r.mostAheadMs = std::max(r.mostAheadMs, ahead);
     r.mostBehindMs = std::max(r.mostBehindMs, -ahead);
   }
@@ -100,7 +101,7 @@ RunResult Simulate(Browser browser, double machineMsTotal, double stepMs, double
   return r;
 }
 
-TEST(Pacer, KeepsMachineTimeWithTheClockOverLongRuns) {
+TEST(YieldPacer, KeepsMachineTimeWithTheClockOverLongRuns) {
   const struct {
     const char* what;
     Browser browser;
@@ -124,7 +125,7 @@ TEST(Pacer, KeepsMachineTimeWithTheClockOverLongRuns) {
   }
 }
 
-TEST(Pacer, GoesOnFromTheClockAfterAStall) {
+TEST(YieldPacer, GoesOnFromTheClockAfterAStall) {
   // A hidden tab: the page freezes for two seconds in the middle.
   const RunResult r = Simulate(Browser{5000, 0.5, 4}, 10'000, 1.0, 0.01, 8000, 2000);
   EXPECT_EQ(r.rebases, 1u);
@@ -134,7 +135,7 @@ TEST(Pacer, GoesOnFromTheClockAfterAStall) {
   EXPECT_LE(r.mostBehindMs, 4.0);
 }
 
-TEST(Pacer, YieldsWhileBehindSoThePageLives) {
+TEST(YieldPacer, YieldsWhileBehindSoThePageLives) {
   // Work slower than machine time (2 ms of host time a millisecond): the
   // machine falls behind, stalls are taken as they come, and the page is
   // never held longer than the longest run.

@@ -7,6 +7,7 @@
 // it takes the clock anew instead of racing to catch up.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -14,44 +15,46 @@
 
 namespace pc::web {
 
-struct PacerConfig {
+// The page's clock, performance.now(): milliseconds, with a fraction.
+using PageTime = std::chrono::duration<double, std::milli>;
+
+struct YieldPacerConfig {
   // Sleep only when at least this far ahead: the browser's timers are no
   // finer, and machine time may run this much ahead of the clock.
-  double minSleepMs = 2.0;
+  PageTime minSleep{2.0};
   // Behind by more than this: a stall.  The machine then goes on from the
   // clock's present instead of running fast until it has caught up.
-  double stallMs = 250.0;
+  PageTime stall{250.0};
   // The longest the program keeps the page without yielding.
-  double maxRunMs = 50.0;
+  PageTime maxRun{50.0};
 };
 
-class Pacer {
+class YieldPacer {
  public:
-  explicit Pacer(PacerConfig config = {}) : config_(config) {}
+  explicit YieldPacer(YieldPacerConfig config = {}) : config_(config) {}
 
-  // Machine time has reached `now` at host time `hostMs`: the time to sleep
-  // in milliseconds (0: yield once), or nothing to go on at once.
-  std::optional<double> Step(MachineTime now, double hostMs);
-  // The face has yielded (slept) and is back at host time `hostMs`.
-  void Yielded(double hostMs) { lastYieldMs_ = hostMs; }
+  // Machine time has reached `now` at page time `host`: the time to sleep
+  // (0: yield once), or nothing to go on at once.
+  std::optional<PageTime> Step(MachineTime now, PageTime host);
+  // The face has yielded (slept) and is back at page time `host`.
+  void Yielded(PageTime host) { lastYield_ = host; }
 
-  // Host time at which machine time `t` is due, and the machine time due at
-  // host time `hostMs`.
-  double DeadlineOf(MachineTime t) const { return baseMs_ + ToMilliseconds(t); }
-  MachineTime MachineTimeAt(double hostMs) const {
-    return static_cast<MachineTime>((hostMs - baseMs_) *
-                                    static_cast<double>(kPicosecondsPerMillisecond));
+  // Page time at which machine time `t` is due, and the machine time due at
+  // page time `host`.
+  PageTime DeadlineOf(MachineTime t) const { return base_ + PageTime(t); }
+  MachineTime MachineTimeAt(PageTime host) const {
+    return std::chrono::duration_cast<MachineTime>(host - base_);
   }
   bool started() const { return started_; }
   // How often the clock was taken anew after a stall.
   std::uint64_t rebases() const { return rebases_; }
-  const PacerConfig& config() const { return config_; }
+  const YieldPacerConfig& config() const { return config_; }
 
  private:
-  PacerConfig config_;
+  YieldPacerConfig config_;
   bool started_ = false;
-  double baseMs_ = 0.0;  // host time of machine time 0
-  double lastYieldMs_ = 0.0;
+  PageTime base_{};  // page time of machine time 0
+  PageTime lastYield_{};
   std::uint64_t rebases_ = 0;
 };
 

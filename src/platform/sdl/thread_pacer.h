@@ -1,8 +1,8 @@
-// Machine time paced against the host's monotonic clock: the program's
-// thread sleeps to absolute deadlines (machine time t is due at the epoch's
-// host time plus t), so waits do not add up errors and the host CPU idles
-// while the emulated one spins.  A host stall (the window dragged, the
-// laptop suspended) moves the epoch instead of being caught up in a burst.
+// The program's thread paced to the host's monotonic clock: it sleeps to
+// absolute deadlines (machine time t is due at the epoch's host time plus
+// t), so waits do not add up errors and the host CPU idles while the
+// emulated one spins.  A host stall (the window dragged, the laptop
+// suspended) moves the epoch instead of being caught up in a burst.
 #pragma once
 
 #include <atomic>
@@ -14,14 +14,14 @@
 
 namespace pc {
 
-// The host's clock as the pacer sees it: nanoseconds, and sleeping.
+// The host's clock as the pacer sees it: its time, and sleeping.
 class HostClock {
  public:
   virtual ~HostClock() = default;
-  virtual std::int64_t NowNs() = 0;
-  // Sleeps until the clock reads `deadlineNs`, or less once Wake() has been
+  virtual HostTime Now() = 0;
+  // Sleeps until the clock reads `deadline`, or less once Wake() has been
   // called: from then on no wait sleeps at all.
-  virtual void WaitUntil(std::int64_t deadlineNs) = 0;
+  virtual void WaitUntil(HostTime deadline) = 0;
   virtual void Wake() = 0;
 };
 
@@ -31,9 +31,9 @@ class HostClock {
 // within some hundredths of a millisecond of its deadline.
 class SteadyHostClock final : public HostClock {
  public:
-  static std::int64_t Now();
-  std::int64_t NowNs() override { return Now(); }
-  void WaitUntil(std::int64_t deadlineNs) override;
+  static HostTime Monotonic();
+  HostTime Now() override { return Monotonic(); }
+  void WaitUntil(HostTime deadline) override;
   void Wake() override;
 
  private:
@@ -42,20 +42,19 @@ class SteadyHostClock final : public HostClock {
   bool woken_ = false;
 };
 
-class Pacer {
+class ThreadPacer {
  public:
   // A deadline missed by more than this is a stall, not a delay to catch
   // up: the epoch moves.
-  static constexpr std::int64_t kStallNs = 75'000'000;
+  static constexpr HostTime kStall = std::chrono::milliseconds(75);
 
-  explicit Pacer(HostClock& clock, std::int64_t stallNs = kStallNs)
-      : clock_(clock), stallNs_(stallNs) {}
+  explicit ThreadPacer(HostClock& clock, HostTime stall = kStall) : clock_(clock), stall_(stall) {}
 
   // Program's thread: holds it until machine time `t` is due.
   void PaceTo(MachineTime t);
   // Program's thread: the host time machine time `t` is (or was) due at.
   // The first call of either sets the epoch: `t` is due now.
-  std::int64_t HostTimeOf(MachineTime t);
+  HostTime HostTimeOf(MachineTime t);
 
   // Any thread: the program is to reach its end at once; no more waits.
   void Hurry();
@@ -68,10 +67,10 @@ class Pacer {
   bool Start(MachineTime t);
 
   HostClock& clock_;
-  std::int64_t stallNs_;
+  HostTime stall_;
   bool started_ = false;
-  std::int64_t epochHostNs_ = 0;
-  MachineTime epochTime_ = 0;
+  HostTime epochHost_{};
+  MachineTime epochTime_{};
   std::uint64_t stalls_ = 0;
   std::atomic<bool> hurry_{false};
 };

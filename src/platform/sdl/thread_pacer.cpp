@@ -1,0 +1,80 @@
+// Pacing the program's thread to the host's monotonic clock.
+#include "platform/sdl/thread_pacer.h"
+
+#include <sys/prctl.h>
+
+#include <chrono>
+
+namespace pc {
+namespace {
+
+// A wait longer than this sleeps in two stages, the first ending this much
+// short of the deadline.
+constexpr HostTime kTwoStage = std::chrono::milliseconds(1);
+constexpr HostTime kFinalStage = std::chrono::microseconds(500);
+
+}  // namespace
+
+HostTime SteadyHostClock::Monotonic() {
+  return std::chrono::duration_cast<HostTime>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+void SteadyHostClock::WaitUntil(HostTime deadline) {
+  thread_local bool slackLowered = false;
+  if (!slackLowered) {
+    // The kernel may otherwise let a timed wait run 50 µs long.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    slackLowered = true;
+  }
+  const std::chrono::steady_clock::time_point due{deadline};
+  std::unique_lock lock(mutex_);
+  wake_.wait_until(lock, due, [&] { return woken_; });
+}
+
+void SteadyHostClock::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_all();
+}
+
+bool ThreadPacer::Start(MachineTime t) {
+  if (started_) return false;
+  started_ = true;
+  epochHost_ = clock_.Now();
+  epochTime_ = t;
+  return true;
+}
+
+HostTime ThreadPacer::HostTimeOf(MachineTime t) {
+  Start(t);
+  return epochHost_ + std::chrono::duration_cast<HostTime>(t - epochTime_);
+}
+
+void ThreadPacer::PaceTo(MachineTime t) {
+  if (Hurrying() || Start(t)) return;
+  HostTime now = clock_.Now();
+  const HostTime deadline = HostTimeOf(t);
+  if (now - deadline > stall_) {
+    // The host did not run us for a while: go on from here at the pace of
+    // machine time, rather than rushing through what was missed.
+    epochHost_ = now;
+    epochTime_ = t;
+    ++stalls_;
+    return;
+  }
+  while (now < deadline && !Hurrying()) {
+    // A long sleep ends later than a short one (the CPU has gone deeper
+    // idle): sleep to just short of the deadline first, then to it.
+    clock_.WaitUntil(deadline - now > kTwoStage ? deadline - kFinalStage : deadline);
+    now = clock_.Now();
+  }
+}
+
+void ThreadPacer::Hurry() {
+  hurry_.store(true, std::memory_order_relaxed);
+  clock_.Wake();
+}
+
+}  // namespace pc
