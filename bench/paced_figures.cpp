@@ -19,7 +19,7 @@
 #include "platform/audio/speaker_stream.h"
 #include "platform/host/posix_files.h"
 #include "platform/machine/machine.h"
-#include "platform/sdl/sdl_face.h"
+#include "platform/sdl/sdl_run.h"
 #include "platform/sdl/thread_pacer.h"
 #include "timing/timing.h"
 
@@ -36,18 +36,8 @@ std::int64_t ThreadCpuNs() {
 // program on its own thread, this one handling SDL's events); returns its
 // exit code.
 int RunOnSdlFace(const std::function<void()>& program) {
-  int code = -1;
-  {
-    pc::SdlFace face;
-    pc::Machine machine(face);
-    std::thread run([&] {
-      code = pc::RunProgram(machine, program);
-      face.ProgramEnded();
-    });
-    face.RunEvents();
-    run.join();
-  }
-  return code;
+  pc::SdlSession session;
+  return session.Run(program);
 }
 
 void PacedGameFigures() {

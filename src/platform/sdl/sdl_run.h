@@ -1,0 +1,47 @@
+// Running a program with the SDL face: the parts of one run (the sound
+// card, the window, the hand-over between the threads, the face and the
+// main thread's event loop), the program on its own thread while the main
+// thread handles the window, and SIGINT and SIGTERM as Ctrl-Break.
+#pragma once
+
+#include <functional>
+
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_face.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/thread_link.h"
+
+namespace pc {
+
+class SdlSession {
+ public:
+  // Main thread, after SDL_Init(SDL_INIT_EVENTS): opens the sound card
+  // (none: the speaker stays silent).
+  SdlSession() = default;
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+
+  // Main thread: runs `program` on a machine with this face on a thread of
+  // its own, and handles the window here until it ends; its exit code.
+  int Run(const std::function<void()>& program);
+  // Any thread: Ctrl-Break, and no more waiting.
+  void Interrupt() { face_.Interrupt(); }
+
+ private:
+  // Torn down in the reverse order: the loop, the face (its text flushed),
+  // the sound card, the window.
+  ThreadLink link_;
+  SdlWindow window_;
+  SdlAudio audio_;
+  SdlFace face_{link_, audio_};
+  SdlEventLoop loop_{link_, window_, face_};
+};
+
+// Runs a program as the player's program: SDL and the sound card come up,
+// the program runs with the session, and SIGINT and SIGTERM act as
+// Ctrl-Break (a second one ends the process at once).  Returns the
+// program's exit code.
+int RunWithSdl(const std::function<void()>& program);
+
+}  // namespace pc
