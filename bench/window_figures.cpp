@@ -5,12 +5,7 @@
 // EGGCATCH_TRACE names a file: "K <ns> <scancode>\n" for each key press
 // reaching the window, "F <ns>\n" and the 64000 pixel bytes for each frame
 // presented (CLOCK_MONOTONIC, the same clock as this process's).
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -26,9 +21,9 @@
 #include "bench/bench.h"
 #include "game/game.h"
 #include "platform/headless/headless_face.h"
+#include "tests/support/geometry.h"
+#include "tests/support/processes.h"
 #include "timing/timing.h"
-
-extern char** environ;
 
 namespace bench {
 namespace {
@@ -49,13 +44,14 @@ struct References {
   std::vector<std::uint8_t> wolfHome, wolfEnd;
 };
 
-constexpr int kWolfX1 = 76, kWolfY1 = 81, kWolfX2 = 242, kWolfY2 = 183;
+using testing_support::kStatusLine;
+using testing_support::kWolfArea;
 
 std::vector<std::uint8_t> WolfArea(const std::uint8_t* pixels) {
   std::vector<std::uint8_t> area;
-  for (int y = kWolfY1; y <= kWolfY2; ++y) {
+  for (int y = kWolfArea.y1; y <= kWolfArea.y2; ++y) {
     const std::uint8_t* row = pixels + y * pc::Screen::kWidth;
-    area.insert(area.end(), row + kWolfX1, row + kWolfX2 + 1);
+    area.insert(area.end(), row + kWolfArea.x1, row + kWolfArea.x2 + 1);
   }
   return area;
 }
@@ -63,10 +59,9 @@ std::vector<std::uint8_t> WolfArea(const std::uint8_t* pixels) {
 // True when a frame shows something the start-up screen does not, outside
 // the wolf area and the status line: an egg in a chute (or a broken one).
 bool EggsShown(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& start) {
-  constexpr int kStatusLineHeight = 16;
-  for (int y = kStatusLineHeight; y < pc::Screen::kHeight; ++y) {
+  for (int y = kStatusLine.y2 + 1; y < pc::Screen::kHeight; ++y) {
     for (int x = 0; x < pc::Screen::kWidth; ++x) {
-      if (y >= kWolfY1 && y <= kWolfY2 && x >= kWolfX1 && x <= kWolfX2) continue;
+      if (kWolfArea.Contains(x, y)) continue;
       const std::size_t i = static_cast<std::size_t>(y * pc::Screen::kWidth + x);
       if (pixels[i] != start[i]) return true;
     }
@@ -159,105 +154,9 @@ class TraceReader {
 
 // ------------------------------------------------------------ processes
 
-std::vector<std::string> Environment(const std::vector<std::string>& set) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    bool replaced = false;
-    for (const std::string& s : set) {
-      if (entry.compare(0, s.find('=') + 1, s, 0, s.find('=') + 1) == 0) replaced = true;
-    }
-    if (!replaced) env.push_back(entry);
-  }
-  env.insert(env.end(), set.begin(), set.end());
-  return env;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& folder = {}, bool quiet = true) {
-  std::vector<char*> a, e;
-  for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-  a.push_back(nullptr);
-  for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
-  e.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (quiet) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
-  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-#endif
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), e.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Waits for a child to end, up to `timeoutMs`, then kills it; returns its
-// peak resident memory in kB (0 if unknown).
-long Reap(pid_t pid, int timeoutMs, int* status = nullptr) {
-  int st = 0;
-  rusage usage{};
-  for (int waited = 0;; waited += 5) {
-    const pid_t r = wait4(pid, &st, WNOHANG, &usage);
-    if (r == pid) break;
-    if (r < 0) return 0;
-    if (waited >= timeoutMs) {
-      kill(pid, SIGKILL);
-      wait4(pid, &st, 0, &usage);
-      break;
-    }
-    SleepMs(5);
-  }
-  if (status) *status = st;
-  return usage.ru_maxrss;
-}
-
-bool Exited(pid_t pid, long* maxRssKb) {
-  int st = 0;
-  rusage usage{};
-  if (wait4(pid, &st, WNOHANG, &usage) == pid) {
-    *maxRssKb = usage.ru_maxrss;
-    return true;
-  }
-  return false;
-}
-
-// A virtual X display for the runs.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                           "-screen",   "0",          "1280x1024x24",
-                                           "-nolisten", "tcp"};
-    pid_ = Spawn(argv, Environment({}));
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      Reap(pid_, 2000);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
+using testing_support::Reap;
+using testing_support::Spawn;
+using testing_support::VirtualDisplay;
 
 std::string ProgramPath() {
   const char* env = std::getenv("EGGCATCH_PROGRAM");
@@ -277,19 +176,21 @@ Run StartProgram(const std::string& display, int index) {
                       .string();
   fs::remove(run.tracePath);
   const char* audio = std::getenv("SDL_AUDIODRIVER");
-  const std::vector<std::string> env =
-      Environment({"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
-                   std::string("SDL_AUDIODRIVER=") + (audio && *audio ? audio : "dummy"),
-                   "EGGCATCH_TRACE=" + run.tracePath});
+  testing_support::SpawnOptions options;
+  options.folder = DataFolder();
+  options.env = {{"DISPLAY", display},
+                 {"SDL_VIDEODRIVER", "x11"},
+                 {"SDL_AUDIODRIVER", audio && *audio ? audio : "dummy"},
+                 {"EGGCATCH_TRACE", run.tracePath}};
   run.startNs = NowNs();
-  run.pid = Spawn({ProgramPath()}, env, DataFolder());
+  run.pid = Spawn({ProgramPath()}, options);
   return run;
 }
 
 void Stop(Run& run, long* maxRssKb = nullptr) {
   if (run.pid > 0) {
     kill(run.pid, SIGTERM);
-    const long rss = Reap(run.pid, 3000);
+    const long rss = Reap(run.pid, std::chrono::milliseconds(3000)).maxRssKb;
     if (maxRssKb) *maxRssKb = rss;
   }
   run.pid = -1;
@@ -323,11 +224,11 @@ std::optional<std::int64_t> FirstBackgroundFrame(TraceReader& trace, const Refer
 }
 
 bool SendKey(const std::string& display, const char* key) {
-  const pid_t pid = Spawn({"xdotool", "key", key}, Environment({"DISPLAY=" + display}));
+  testing_support::SpawnOptions options;
+  options.env = {{"DISPLAY", display}};
+  const pid_t pid = Spawn({"xdotool", "key", key}, options);
   if (pid < 0) return false;
-  int status = 0;
-  Reap(pid, 2000, &status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return Reap(pid, std::chrono::milliseconds(2000)).code == 0;
 }
 
 }  // namespace
@@ -385,10 +286,11 @@ void MeasureWindow() {
   std::vector<double> keyRunRssMb;
   int games = 0, lostPresses = 0, cutPresses = 0;
   const std::int64_t keysDeadline = NowNs() + 30'000'000'000;
-  const std::string displayEnv = "DISPLAY=" + display.name();
   auto pointerOverWindow = [&] {
-    const pid_t p = Spawn({"xdotool", "mousemove", "640", "512"}, Environment({displayEnv}));
-    if (p > 0) Reap(p, 2000);
+    testing_support::SpawnOptions options;
+    options.env = {{"DISPLAY", display.name()}};
+    const pid_t p = Spawn({"xdotool", "mousemove", "640", "512"}, options);
+    if (p > 0) Reap(p, std::chrono::milliseconds(2000));
   };
   bool keysFailed = false;
   while (static_cast<int>(homeMs.size()) < kHomes && !keysFailed && NowNs() < keysDeadline) {
@@ -473,7 +375,10 @@ void MeasureWindow() {
       for (int i = 0; i < 16 && !exited; ++i) {
         SendKey(display.name(), keys[i % 4]);
         SleepMs(250);
-        exited = Exited(run.pid, &exitedRss);
+        if (const auto end = testing_support::TryReap(run.pid)) {
+          exited = true;
+          exitedRss = end->maxRssKb;
+        }
       }
       long rss = exitedRss;
       if (exited) {

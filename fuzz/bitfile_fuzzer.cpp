@@ -1,7 +1,7 @@
 // Fuzz target: DrawBitFile on arbitrary bytes at an arbitrary position.  The
 // input's first two bytes are x and the next two y (signed 16-bit, low byte
 // first); the rest is the picture file.  The screen must come out exactly as
-// the file format says (the model of tests/hardening/bit_model.h), the
+// the file format says (the model of tests/support/bit_model.h), the
 // program must end normally with nothing written, the file must be closed,
 // and nothing may be read or written out of bounds.
 #include <cstdint>
@@ -11,10 +11,10 @@
 
 #include <graph.h>
 #include "bitfile/bitfile.h"
-#include "hardening/bit_model.h"
 #include "memory_files.h"
 #include "platform/headless/headless_face.h"
 #include "platform/machine/driver_file.h"
+#include "support/bit_model.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   pc::Screen expected;
   expected.pixels.fill(7);
-  hardening::ModelDrawBitFile(expected, drawX, drawY, picture);
+  testing_support::ModelDrawBitFile(expected, drawX, drawY, picture);
   if (m.machine.Graphics().screen().pixels != expected.pixels)
     Fail("the screen differs from the format");
   return 0;

@@ -15,15 +15,19 @@
 
 #include "bitfile.h"
 #include "png_io.h"
+#include "support/geometry.h"
 
 namespace {
 
 constexpr int kField = 7;  // every clear of the game fills with light grey
 constexpr int kScreenW = 320, kScreenH = 200;
 
-struct Rect {
-  int x1, y1, x2, y2;  // both corners included
-};
+using Rect = testing_support::Area;
+using testing_support::kBrokenEggAreas;
+using testing_support::kClockArea;
+using testing_support::kHenBoxes;
+using testing_support::kScoreArea;
+using testing_support::kWolfArea;
 
 std::string Describe(const Rect& r) {
   std::ostringstream out;
@@ -75,12 +79,6 @@ struct Placement {
   int x, y;
   Rect box;
 };
-
-constexpr Rect kWolfArea{76, 81, 242, 183};
-const Rect kBrokenEggAreas[] = {{82, 184, 108, 199}, {214, 184, 240, 199}};
-const Rect kHenBoxes[] = {{195, 20, 225, 50}, {225, 20, 255, 50}, {255, 20, 285, 50}};
-constexpr Rect kScoreArea{249, 0, 319, 15};
-constexpr Rect kClockArea{0, 0, 127, 15};
 
 std::vector<Placement> AllPlacements() {
   std::vector<Placement> all = {

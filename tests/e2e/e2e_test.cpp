@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -24,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <regex>
@@ -32,8 +31,11 @@
 #include <vector>
 
 #include "game/game.h"
-#include "hardening/endings.h"
 #include "platform/headless/headless_face.h"
+#include "support/epilogue.h"
+#include "support/geometry.h"
+#include "support/processes.h"
+#include "support/tone_finder.h"
 #include "timing/timing.h"
 
 namespace {
@@ -43,55 +45,13 @@ using Clock = std::chrono::steady_clock;
 
 // ---------------------------------------------------------------- processes
 
-// Starts `argv` in `cwd` with `env` changes (an empty value unsets), its
-// standard output and error to files.
-pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd,
-            const std::map<std::string, std::string>& env, const fs::path& out,
-            const fs::path& err) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  for (const auto& [k, v] : env) {
-    if (v.empty()) {
-      unsetenv(k.c_str());
-    } else {
-      setenv(k.c_str(), v.c_str(), 1);
-    }
-  }
-  if (chdir(cwd.c_str()) != 0) _exit(126);
-  const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int in = open("/dev/null", O_RDONLY);
-  if (o < 0 || e < 0 || in < 0) _exit(126);
-  dup2(in, 0);
-  dup2(o, 1);
-  dup2(e, 2);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
+using testing_support::Running;
+using testing_support::Spawn;
+using testing_support::SpawnOptions;
 
 // Waits for a child up to `limit`; kills it if it is still running then.
 std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (Clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-bool Running(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, WNOHANG) == 0;
+  return testing_support::Reap(pid, limit).code;
 }
 
 // Runs a shell command on our display; returns its standard output.
@@ -114,45 +74,19 @@ std::string ReadFile(const fs::path& path) {
 
 // ------------------------------------------------------------- the display
 
-// One Xvfb for the test process, on a display number it picks itself.
-class VirtualDisplay : public ::testing::Environment {
+// One Xvfb for the test process, its display set in the environment.
+class DisplayEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
+    display_ = std::make_unique<testing_support::VirtualDisplay>();
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", display_->name().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      WaitFor(pid_, std::chrono::milliseconds(5000));
-    }
-  }
-  static const std::string& Name() { return display_; }
+  void TearDown() override { display_.reset(); }
 
  private:
-  pid_t pid_ = -1;
-  static inline std::string display_;
+  std::unique_ptr<testing_support::VirtualDisplay> display_;
 };
 
 // ----------------------------------------------------------- screenshots
@@ -240,15 +174,14 @@ pc::Rgb ScreenPixel(const Image& img, const Rect& r, int x, int y) {
   return {p[0], p[1], p[2]};
 }
 
-// The wolf area: the only place the pose keys draw, which nothing else
-// of the game touches.
-constexpr int kWolfX1 = 76, kWolfY1 = 81, kWolfX2 = 242, kWolfY2 = 183;
+using testing_support::kWolfArea;
 
-// Pixels of the wolf area that differ from the headless machine's screen.
+// Pixels of the wolf area (the only place the pose keys draw, which nothing
+// else of the game touches) that differ from the headless machine's screen.
 int WolfAreaDifferences(const Image& img, const Rect& r, const pc::Screen& expected) {
   int differ = 0;
-  for (int y = kWolfY1; y <= kWolfY2; ++y) {
-    for (int x = kWolfX1; x <= kWolfX2; ++x) {
+  for (int y = kWolfArea.y1; y <= kWolfArea.y2; ++y) {
+    for (int x = kWolfArea.x1; x <= kWolfArea.x2; ++x) {
       const pc::Rgb got = ScreenPixel(img, r, x, y);
       const pc::Rgb want = expected.palette[expected.At(x, y)];
       if (std::abs(got.r - want.r) > 12 || std::abs(got.g - want.g) > 12 ||
@@ -267,89 +200,11 @@ struct Tone {
   double hz;
 };
 
-// Tones in a recording of 32-bit float samples of a square wave between
-// -A and +A, silent at 0: the wave's crossings of +-A/2 (half-way through
-// every edge, whose smoothing is symmetric), grouped into runs at an even
-// pitch.  A run starts at its first crossing, out of the silence, and ends
-// where the level falls back to 0 past A/2 after its last crossing, so both
-// ends are where the speaker went on and off, to a fraction of a sample.
-std::vector<Tone> FindTones(const std::vector<float>& s, int rate) {
-  float peak = 0;
-  for (const float v : s) peak = std::max(peak, std::abs(v));
-  const float h = peak / 2;
-  if (h <= 0) return {};
-  // Linear interpolation of where the samples pass a level.
-  auto passing = [&](std::size_t i, float level) {
-    const double a = s[i - 1], b = s[i];
-    const double f = (b == a) ? 0.0 : (level - a) / (b - a);
-    return (static_cast<double>(i - 1) + std::clamp(f, 0.0, 1.0)) / rate;
-  };
-  struct Crossing {
-    double at;
-    std::size_t sample;
-  };
-  std::vector<Crossing> crossings;
-  int state = 0;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    const int now = s[i] >= h ? 1 : s[i] <= -h ? -1 : state;
-    if (now != state) {
-      crossings.push_back({passing(i, now > 0 ? h : -h), i});
-      state = now;
-    }
-  }
-  // Runs of crossings at an even spacing, as index ranges [first, last].
-  struct Run {
-    std::size_t first, last;
-    double half;
-  };
-  std::vector<Run> runs;
-  std::size_t i = 0;
-  while (i + 2 < crossings.size()) {
-    const double d = crossings[i + 1].at - crossings[i].at;
-    if (d > 0.02) {  // below 25 Hz: no tone of the game
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    double sum = d;
-    while (j + 1 < crossings.size()) {
-      const double next = crossings[j + 1].at - crossings[j].at;
-      const double mean = sum / static_cast<double>(j - i);
-      if (std::abs(next - mean) > 0.12 * mean) break;
-      sum += next;
-      ++j;
-    }
-    runs.push_back({i, j, sum / static_cast<double>(j - i)});
-    i = j + 1;
-  }
-  // A tone that follows another without a silence starts with an edge
-  // that may also pass for the next edge of the one before: it belongs to
-  // the later tone when it keeps that tone's spacing.
-  for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
-    Run& a = runs[r];
-    Run& b = runs[r + 1];
-    if (b.first != a.last + 1 || a.last - a.first < 2) continue;
-    const double into = crossings[b.first].at - crossings[a.last].at;
-    if (std::abs(into - b.half) < 0.12 * b.half && std::abs(a.half - b.half) > 0.12 * b.half) {
-      --a.last;
-      --b.first;
-    }
-  }
+// The tones of a recording of the speaker's samples, by their edges.
+std::vector<Tone> FindTones(const std::vector<float>& samples, int rate) {
   std::vector<Tone> tones;
-  for (const Run& r : runs) {
-    if (r.last - r.first < 4) continue;
-    // The end: the level falls inside +-A/2 after the last crossing; or,
-    // when the next tone follows at once, that tone's first edge.
-    const bool followed = r.last + 1 < crossings.size();
-    const std::size_t limit = followed ? crossings[r.last + 1].sample : s.size();
-    double end = followed ? crossings[r.last + 1].at : crossings[r.last].at + r.half;
-    for (std::size_t k = crossings[r.last].sample + 1; k < limit; ++k) {
-      if (std::abs(s[k]) < h) {
-        end = passing(k, s[k - 1] > 0 ? h : -h);
-        break;
-      }
-    }
-    tones.push_back({crossings[r.first].at, end, 1.0 / (2 * r.half)});
+  for (const testing_support::FoundTone& t : testing_support::FindTones(samples)) {
+    tones.push_back({t.start / rate, t.stop / rate, t.Hz(rate)});
   }
   return tones;
 }
@@ -460,7 +315,7 @@ class EndToEnd : public ::testing::Test {
     env.emplace("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
     env.emplace("SDL_AUDIODRIVER", "disk");
     env.emplace("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").string());
-    pid_ = Spawn({EGGCATCH_EXE}, game_, env, dir_ / "out.txt", dir_ / "err.txt");
+    pid_ = Spawn({EGGCATCH_EXE}, SpawnOptions{game_, env, dir_ / "out.txt", dir_ / "err.txt"});
   }
 
   // The program's window, once it shows.
@@ -578,7 +433,8 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
   const double ran = std::chrono::duration<double>(Clock::now() - started).count();
   ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
   EXPECT_EQ(*code, 0);
-  EXPECT_EQ(hardening::CheckEpilogue(ReadFile(dir_ / "out.txt"), hardening::Ending::Esc), "")
+  EXPECT_EQ(
+      testing_support::CheckEpilogue(ReadFile(dir_ / "out.txt"), testing_support::Ending::Esc), "")
       << ReadFile(dir_ / "out.txt");
 
   // The recording: 32-bit floats, one channel, 48000 a second, as the
@@ -710,7 +566,7 @@ TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
     EXPECT_EQ(*code, c.code);
     const std::string out = ReadFile(dir_ / "out.txt");
     if (c.action == Action::Esc) {
-      EXPECT_EQ(hardening::CheckEpilogue(out, hardening::Ending::Esc), "") << out;
+      EXPECT_EQ(testing_support::CheckEpilogue(out, testing_support::Ending::Esc), "") << out;
     } else {
       EXPECT_TRUE(std::regex_match(out, std::regex(c.output))) << out;
     }
@@ -725,6 +581,6 @@ TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+  ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
   return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include <system.h>
 #include "game/game.h"
 #include "support/cp866_bytes.h"
+#include "support/epilogue.h"
 #include "support/game_fixture.h"
 #include "timing/timing.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 using testing_support::CalibrationTime;
 using testing_support::Cp866;
+using testing_support::Ending;
+using testing_support::EpilogueText;
 using testing_support::GameTest;
 
 constexpr pc::MachineTime kPass = pc::Milliseconds(2);
@@ -56,37 +59,12 @@ bool SameArea(const pc::Screen& a, const pc::Screen& b, int x1, int y1, int x2, 
   return true;
 }
 
-const char* const kEpilogueUtf8 =
-    "  /-\\  \n"
-    " /   \\ \n"
-    "|     |\n"
-    " \\   /  -------------\n"
-    "  ---   \\ | | | | | /\n"
-    "        |-|-|-|-|-|-|\n"
-    "         \\|-|-|-|-|/\n"
-    "          ---------\n"
-    "\n"
-    "Яйцехват!!!(из серии \"Ладонята\")\n"
-    "Версия 1.0\n"
-    "Программировал и рисовал Серый Волк\n"
-    "За испорченные юзерами файлы за... @#$%^&*... то бишь я, ответственности не несу\n";
-
-// The epilogue's bytes as the text screen receives them: CR LF line ends.
-std::string EpilogueBytes(const std::string& utf8Lines) {
-  std::string crlf;
-  for (const char c : utf8Lines) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  return Cp866(crlf);
-}
-
 class GameFlowTest : public GameTest {};
 
 TEST_F(GameFlowTest, EscEndsTheGameWithThirteenEpilogueLinesAndExitCode0) {
   M().face.PressAt(ReadInPass(1), kEsc);
   EXPECT_EQ(RunGame(), 0);
-  EXPECT_EQ(M().face.Text(), EpilogueBytes(kEpilogueUtf8));
+  EXPECT_EQ(M().face.Text(), Cp866(EpilogueText(Ending::Esc, "\r\n")));
   EXPECT_TRUE(M().face.Tones().empty());
   EXPECT_FALSE(M().face.DisplayOpen());
   // The game ended at the end of its first pass.

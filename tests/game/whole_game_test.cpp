@@ -5,6 +5,7 @@
 
 #include "game/game.h"
 #include "support/cp866_bytes.h"
+#include "support/epilogue.h"
 #include "support/game_fixture.h"
 #include "support/players.h"
 #include "support/tunes.h"
@@ -13,17 +14,16 @@ namespace {
 
 using testing_support::CheckTuneAtEnd;
 using testing_support::Cp866;
+using testing_support::Ending;
+using testing_support::EpilogueText;
 using testing_support::GameTest;
 using testing_support::kLossTune;
 using testing_support::kWinTune;
 using testing_support::Player;
 using testing_support::PlayerStyle;
 
-const std::string kLossVerdict =
-    Cp866("НУ КТО ЖЕ ТАК С КУРИНЫМИ ЯЙЦАМИ ОБРАЩАЕТСЯ?!\r\nУВОЛЕН" + std::string(39, '!') + "\r\n");
-const std::string kWinVerdict = Cp866("НУ ТЫ ДАЛ!!! ЧИСТЫЙ ВЫИГРЫШ!!!!!!!!!!!!\r\n");
-const std::string kDisclaimerLine =
-    Cp866("За испорченные юзерами файлы за... @#$%^&*... то бишь я, ответственности не несу\r\n");
+// The epilogue's bytes as the text screen receives them.
+std::string EpilogueBytes(Ending ending) { return Cp866(EpilogueText(ending, "\r\n")); }
 
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
@@ -52,7 +52,7 @@ TEST_F(WholeGameTest, APlayerWhoNeverPressesAKeyLosesWithTheLossTuneAndVerdict) 
   EXPECT_EQ(RunGame(), 0);
   EXPECT_EQ(game.misses, 4);
   EXPECT_LT(game.score, 200);  // only the eggs of chute 3 fall into the basket
-  EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kLossVerdict));
+  EXPECT_EQ(M().face.Text(), EpilogueBytes(Ending::Loss));
   EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now()), "");
   EXPECT_EQ(CountFanfares(M().face.Tones()), 0);
   // The loss verdict shows as the last two lines of the terminal.
@@ -70,7 +70,7 @@ TEST_F(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
   EXPECT_EQ(game.misses, 0);
   EXPECT_EQ(CountFanfares(M().face.Tones()), 2);
   EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kWinTune, M().machine.Now()), "");
-  EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kWinVerdict));
+  EXPECT_EQ(M().face.Text(), EpilogueBytes(Ending::Win));
   // The last frame shows 1000 in the score area, as a catch draws it.
   NewMachine();
   ASSERT_EQ(RunAfterStartUp([] {
@@ -93,7 +93,7 @@ TEST_F(WholeGameTest, FourMissesAtAMilestoneLoseTheGame) {
   EXPECT_EQ(game.score, 200);
   EXPECT_EQ(game.misses, 4);
   EXPECT_EQ(CountFanfares(M().face.Tones()), 1);
-  EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kLossVerdict));
+  EXPECT_EQ(M().face.Text(), EpilogueBytes(Ending::Loss));
   EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now()), "");
 }
 
@@ -116,7 +116,7 @@ TEST_F(WholeGameTest, EscInThePassOfTheFourthMissStillLoses) {
   EXPECT_EQ(RunGame(), 0);
   EXPECT_TRUE(escLatchedAtTheMiss);
   EXPECT_EQ(game.misses, 4);
-  EXPECT_TRUE(EndsWith(M().face.Text(), kDisclaimerLine + kLossVerdict));
+  EXPECT_EQ(M().face.Text(), EpilogueBytes(Ending::Loss));
   EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now()), "");
 }
 

@@ -22,18 +22,18 @@
 
 #include <graph.h>
 #include <system.h>
-#include "bit_model.h"
 #include "bitfile/bitfile.h"
-#include "endings.h"
 #include "game/game.h"
 #include "platform/machine/driver_file.h"
+#include "support/bit_model.h"
+#include "support/epilogue.h"
 #include "support/game_fixture.h"
 #include "support/players.h"
 
 namespace {
 
-using hardening::Ending;
 using pc::MachineTime;
+using testing_support::Ending;
 using testing_support::GameTest;
 
 const std::vector<std::string> kPictures = {
@@ -279,7 +279,7 @@ TEST_F(BadInputTest, APictureThatFailsOrVanishesMidGameStopsWithItsCode) {
     const FirstOpen& at = reference.at(c.fault.name);
     EXPECT_EQ(M().machine.Now(), at.at);
     pc::Screen expected = at.screen;
-    hardening::ModelDrawBitFile(expected, 160, 81, Bytes(wolf.substr(0, c.bytesDrawn)));
+    testing_support::ModelDrawBitFile(expected, 160, 81, Bytes(wolf.substr(0, c.bytesDrawn)));
     EXPECT_TRUE(Screen().pixels == expected.pixels);
     EXPECT_TRUE(M().face.DisplayOpen());
   }
@@ -413,14 +413,14 @@ TEST_F(BadInputTest, PicturesFarOffTheScreenAndPastTheSixteenBitColumnAndRowAreC
     NewMachine();
     pc::Screen expected;
     ASSERT_EQ(DrawOnField(c.x, c.y, "far.bit", expected), 0);
-    hardening::ModelDrawBitFile(expected, c.x, c.y, Bytes(c.bytes));
+    testing_support::ModelDrawBitFile(expected, c.x, c.y, Bytes(c.bytes));
     EXPECT_TRUE(Screen().pixels == expected.pixels);
     EXPECT_EQ(M().face.Text(), "");
   }
   // The model itself on the wrapping rows: the second lap of the wide row
   // lands on the screen's row 10 from its left edge.
   pc::Screen s;
-  hardening::ModelDrawBitFile(s, 0, 10, Bytes(wideRow));
+  testing_support::ModelDrawBitFile(s, 0, 10, Bytes(wideRow));
   EXPECT_EQ(s.At(0, 10), 2);
   EXPECT_EQ(s.At(319, 10), 2);
   EXPECT_EQ(s.At(0, 11), 0);
@@ -509,13 +509,13 @@ TEST_F(BadInputTest, FilesOfByte26AndFilesEndingAtTheReadersBlockEdgesDrawWhatTh
     NewMachine();
     pc::Screen expected;
     ASSERT_EQ(DrawOnField(5, 5, "p.bit", expected), 0);
-    hardening::ModelDrawBitFile(expected, 5, 5, Bytes(c.bytes));
+    testing_support::ModelDrawBitFile(expected, 5, 5, Bytes(c.bytes));
     EXPECT_TRUE(Screen().pixels == expected.pixels);
   }
   // The model's reading of the first cases, from the file format.
   pc::Screen s;
   s.pixels.fill(7);
-  hardening::ModelDrawBitFile(s, 5, 5, Bytes("12" + std::string(24, 26)));
+  testing_support::ModelDrawBitFile(s, 5, 5, Bytes("12" + std::string(24, 26)));
   EXPECT_EQ(s.At(5, 5), 1);
   EXPECT_EQ(s.At(6, 5), 2);
   EXPECT_EQ(s.At(7, 5), 7);
@@ -557,7 +557,7 @@ TEST_F(BadInputTest, ReadsThatFailOrComeInDribsFromTheHostGiveTheirCodeOrTheSame
     M().face.UseFiles(faulty);
     pc::Screen expected;
     EXPECT_EQ(DrawOnField(0, 0, "p.bit", expected), c.code);
-    hardening::ModelDrawBitFile(expected, 0, 0, Bytes(bytes.substr(0, c.drawn)));
+    testing_support::ModelDrawBitFile(expected, 0, 0, Bytes(bytes.substr(0, c.drawn)));
     EXPECT_TRUE(Screen().pixels == expected.pixels);
     if (c.code != 0) {
       EXPECT_TRUE(std::regex_match(M().face.Text(), std::regex(RunErrorPattern(c.code))))
@@ -572,7 +572,7 @@ TEST_F(BadInputTest, EveryPictureAByte26MakesAGameThatDrawsNothingAndEndsWell) {
   M().face.PressAt(pc::Milliseconds(20'000), pc::HostKeyEvent{pc::HostKey::Escape});
   EXPECT_EQ(RunGame(), 0);
   const Ending ending = game.misses > 3 ? Ending::Loss : Ending::Esc;
-  EXPECT_EQ(hardening::CheckEpilogue(M().face.TerminalUtf8(), ending), "");
+  EXPECT_EQ(testing_support::CheckEpilogue(M().face.TerminalUtf8(), ending), "");
   // Nothing but the bars and the texts of the game reached the screen.
   std::set<int> colours(M().face.LastFrame().pixels.begin(), M().face.LastFrame().pixels.end());
   EXPECT_TRUE(colours.size() <= 3 && !colours.count(1) && !colours.count(3)) << colours.size();
@@ -744,11 +744,11 @@ TEST_F(BadInputTest, KeyStormsDuringTheFanfareAndTheTuneFillTheBufferToFifteenAn
       }
       EXPECT_GT(steps, 0);
       EXPECT_EQ(game.misses, 4);
-      EXPECT_EQ(hardening::CheckEpilogue(M().face.TerminalUtf8(), Ending::Loss), "");
+      EXPECT_EQ(testing_support::CheckEpilogue(M().face.TerminalUtf8(), Ending::Loss), "");
     } else {
       // The ending is not held up and does not read the keys.
       EXPECT_EQ(M().machine.Now(), referenceEnd);
-      EXPECT_EQ(hardening::CheckEpilogue(M().face.TerminalUtf8(), Ending::Loss), "");
+      EXPECT_EQ(testing_support::CheckEpilogue(M().face.TerminalUtf8(), Ending::Loss), "");
       EXPECT_EQ(M().machine.Bios().Size(), pc::BiosKeyboard::kCapacity);
     }
   }

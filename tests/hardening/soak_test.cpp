@@ -15,15 +15,17 @@
 #include <sstream>
 #include <vector>
 
-#include "endings.h"
 #include "game/game.h"
+#include "support/epilogue.h"
 #include "support/game_fixture.h"
+#include "support/memory.h"
 #include "support/players.h"
+#include "support/tunes.h"
 
 namespace {
 
-using hardening::Ending;
 using pc::MachineTime;
+using testing_support::Ending;
 
 constexpr MachineTime kSoakLength = std::chrono::hours(10);
 
@@ -110,14 +112,14 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
     config.startTime = {
         static_cast<std::uint16_t>(rng() % 24), static_cast<std::uint16_t>(rng() % 60),
         static_cast<std::uint16_t>(rng() % 60), static_cast<std::uint16_t>(rng() % 100)};
-    const std::size_t heapBefore = hardening::HeapInUse();
+    const std::size_t heapBefore = testing_support::HeapInUse();
     GameRecord record;
     {
       pc::HeadlessMachine m(config);
       testing_support::Player player(m.face, style, rng());
       bool started = false;
       MachineTime nextSample = std::chrono::seconds(600);
-      const std::size_t heapAtStart = hardening::HeapInUse();
+      const std::size_t heapAtStart = testing_support::HeapInUse();
       m.face.onCollect = [&](MachineTime now) {
         ++windows;
         started = started || m.machine.Graphics().Active();
@@ -126,11 +128,11 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
           if (m.machine.Bios().Size() > pc::BiosKeyboard::kCapacity)
             record.fault = "keyboard buffer overfull";
         }
-        if (hardening::kMemoryIsMeasurable && now >= nextSample) {
+        if (testing_support::kMemoryIsMeasurable && now >= nextSample) {
           // Within a game only the face's record of tones may grow.
           nextSample = now + std::chrono::seconds(600);
           const long growth =
-              static_cast<long>(hardening::HeapInUse()) - static_cast<long>(heapAtStart) -
+              static_cast<long>(testing_support::HeapInUse()) - static_cast<long>(heapAtStart) -
               static_cast<long>(m.face.Tones().capacity() * sizeof(pc::ToneSegment));
           heapGrowthMax = std::max(heapGrowthMax, growth);
         }
@@ -143,27 +145,27 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
         record.fault = "the game ended without a bound passed or an Esc";
       }
       if (record.fault.empty()) {
-        record.fault = hardening::CheckEpilogue(m.face.TerminalUtf8(), record.ending);
+        record.fault = testing_support::CheckEpilogue(m.face.TerminalUtf8(), record.ending);
       }
       if (record.fault.empty() && record.ending != Ending::Esc) {
-        record.fault = hardening::CheckTuneAtEnd(
+        record.fault = testing_support::CheckTuneAtEnd(
             m.face.Tones(),
-            record.ending == Ending::Loss ? hardening::kLossTune : hardening::kWinTune,
+            record.ending == Ending::Loss ? testing_support::kLossTune : testing_support::kWinTune,
             m.machine.Now());
       }
       if (record.fault.empty() && m.face.DisplayOpen()) record.fault = "graphics left open";
     }
     ASSERT_EQ(record.code, 0) << "game " << games;
     ASSERT_EQ(record.fault, "") << "game " << games << " (kind " << kind << ", "
-                                << hardening::EndingName(record.ending) << ")";
+                                << testing_support::EndingName(record.ending) << ")";
     if (!style.escAt) {
       ASSERT_NE(record.ending, Ending::Esc) << "game " << games << ": no Esc was pressed";
     }
     if (kind == 0) {
       EXPECT_EQ(record.ending, Ending::Win) << "game " << games << ": a good player wins";
     }
-    if (hardening::kMemoryIsMeasurable) {
-      memory.push_back({heapBefore, hardening::HeapInUse(), hardening::ResidentKb()});
+    if (testing_support::kMemoryIsMeasurable) {
+      memory.push_back({heapBefore, testing_support::HeapInUse(), testing_support::ResidentKb()});
     }
     total += record.length;
     ++games;
@@ -181,7 +183,7 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
   EXPECT_GT(wins, 0);
   EXPECT_GT(losses, 0);
   EXPECT_GT(escapes, 0);
-  if (hardening::kMemoryIsMeasurable && !memory.empty()) {
+  if (testing_support::kMemoryIsMeasurable && !memory.empty()) {
     // The first game loads what the C library keeps for good (the code page
     // converter).  From then on the heap in use after a game stays where
     // the first left it, give or take the few blocks that the allocator's
