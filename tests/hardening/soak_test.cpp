@@ -184,8 +184,8 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
   EXPECT_GT(losses, 0);
   EXPECT_GT(escapes, 0);
   if (testing_support::kMemoryIsMeasurable && !memory.empty()) {
-    // The first game loads what the C library keeps for good (the code page
-    // converter).  From then on the heap in use after a game stays where
+    // The first game loads what the C library keeps for good (its time zone,
+    // the first files' buffers).  From then on the heap in use after a game stays where
     // the first left it, give or take the few blocks that the allocator's
     // per-thread cache holds back (they count as in use).  With that cache
     // turned off (GLIBC_TUNABLES=glibc.malloc.tcache_count=0, as CTest runs

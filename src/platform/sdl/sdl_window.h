@@ -1,13 +1,13 @@
-// The window the PC's screen shows in, with its renderer and textures:
-// created when graphics opens and destroyed when it closes; each frame
-// expanded from its palette to ARGB, blown up by whole factors with nearest
-// neighbours and scaled smoothly into the 4:3 rectangle of the window, with
-// black bars around it; full screen toggled.  Main thread only.
+// The window the PC's screen shows in, with its renderer: created when
+// graphics opens (as large as the display allows, at 4:3) and destroyed
+// when it closes, hidden on the way out, full screen toggled; its frames
+// painted by a FramePainter.  Main thread only.
 #pragma once
 
 #include <SDL.h>
 
 #include "platform/machine/screen.h"
+#include "platform/sdl/frame_painter.h"
 
 namespace pc {
 
@@ -35,14 +35,10 @@ class SdlWindow {
   void ToggleFullscreen();
 
  private:
-  bool CreateTextures();
-
   bool video_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screenTexture_ = nullptr;
-  SDL_Texture* prescaled_ = nullptr;
-  int prescaledW_ = 0, prescaledH_ = 0;
+  FramePainter painter_;
 };
 
 }  // namespace pc
