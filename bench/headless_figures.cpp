@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include <graph.h>
 #include "bench/bench.h"
 #include "bench/tone_edges.h"
 #include "bitfile/bitfile.h"
@@ -13,6 +12,8 @@
 #include "platform/headless/headless_face.h"
 #include "tests/support/players.h"
 #include "timing/timing.h"
+
+#include <graph.h>
 
 namespace bench {
 namespace {

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <thread>
 
-#include <crt.h>
 #include "bench/bench.h"
 #include "game/game.h"
 #include "platform/audio/speaker_stream.h"
@@ -22,6 +21,8 @@
 #include "platform/sdl/sdl_run.h"
 #include "platform/sdl/thread_pacer.h"
 #include "timing/timing.h"
+
+#include <crt.h>
 
 namespace bench {
 namespace {

@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include <graph.h>
 #include "bitfile/bitfile.h"
 #include "memory_files.h"
 #include "platform/headless/headless_face.h"
 #include "platform/machine/driver_file.h"
 #include "support/bit_model.h"
+
+#include <graph.h>
 
 namespace {
 

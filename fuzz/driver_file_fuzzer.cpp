@@ -11,10 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include <graph.h>
 #include "memory_files.h"
 #include "platform/headless/headless_face.h"
 #include "platform/machine/driver_file.h"
+
+#include <graph.h>
 
 namespace {
 

@@ -18,11 +18,12 @@
 #include <optional>
 #include <span>
 
+#include "platform/headless/headless_face.h"
+#include "platform/host/host_key.h"
+
 #include <crt.h>
 #include <ports.h>
 #include <system.h>
-#include "platform/headless/headless_face.h"
-#include "platform/host/host_key.h"
 
 namespace {
 

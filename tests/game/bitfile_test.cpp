@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <graph.h>
 #include "bitfile/bitfile.h"
 #include "support/game_fixture.h"
+
+#include <graph.h>
 
 namespace {
 

@@ -4,13 +4,14 @@
 
 #include <regex>
 
-#include <graph.h>
-#include <system.h>
 #include "game/game.h"
 #include "support/cp866_bytes.h"
 #include "support/epilogue.h"
 #include "support/game_fixture.h"
 #include "timing/timing.h"
+
+#include <graph.h>
+#include <system.h>
 
 namespace {
 

@@ -2,9 +2,10 @@
 // a miss draw and sound, and the fanfare at 200 and 500.
 #include <gtest/gtest.h>
 
-#include <graph.h>
 #include "game/game.h"
 #include "support/game_fixture.h"
+
+#include <graph.h>
 
 namespace {
 

@@ -4,11 +4,12 @@
 
 #include <functional>
 
-#include <ports.h>
 #include "platform/headless/headless_face.h"
 #include "platform/machine/machine.h"
 #include "support/printers.h"
 #include "timing/timing.h"
+
+#include <ports.h>
 
 namespace {
 

@@ -20,8 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <graph.h>
-#include <system.h>
 #include "bitfile/bitfile.h"
 #include "game/game.h"
 #include "platform/machine/driver_file.h"
@@ -29,6 +27,9 @@
 #include "support/epilogue.h"
 #include "support/game_fixture.h"
 #include "support/players.h"
+
+#include <graph.h>
+#include <system.h>
 
 namespace {
 

@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include <graph.h>
-#include <ports.h>
-#include <system.h>
 #include "platform/headless/headless_face.h"
 #include "platform/machine/driver_file.h"
 #include "platform/machine/font8x8.h"
 #include "support/game_fixture.h"
+
+#include <graph.h>
+#include <ports.h>
+#include <system.h>
 
 namespace pc {
 namespace {

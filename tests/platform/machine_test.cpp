@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_face.h"
+#include "support/printers.h"
+
 #include <crt.h>
 #include <dos.h>
 #include <ports.h>
 #include <system.h>
-#include "platform/headless/headless_face.h"
-#include "support/printers.h"
 
 namespace pc {
 namespace {

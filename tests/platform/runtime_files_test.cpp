@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include <system.h>
 #include "platform/headless/headless_face.h"
 #include "support/game_fixture.h"
+
+#include <system.h>
 
 namespace pc {
 namespace {

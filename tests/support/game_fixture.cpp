@@ -4,13 +4,14 @@
 #include <fstream>
 #include <random>
 
-#include <graph.h>
-#include <system.h>
 #include "bitfile/bitfile.h"
 #include "game/game.h"
 #include "platform/headless/screen_png.h"
 #include "platform/machine/driver_file.h"
 #include "timing/timing.h"
+
+#include <graph.h>
+#include <system.h>
 
 namespace testing_support {
 

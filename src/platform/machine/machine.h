@@ -8,12 +8,13 @@
 #include <functional>
 #include <string_view>
 
-#include <system.h>
 #include "platform/machine/face.h"
 #include "platform/machine/graphics_device.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine_time.h"
 #include "platform/machine/pit.h"
+
+#include <system.h>
 
 namespace pc {
 

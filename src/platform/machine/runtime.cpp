@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include <system.h>
 #include "platform/machine/machine.h"
+
+#include <system.h>
 
 namespace pc::detail {
 
