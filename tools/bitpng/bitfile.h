@@ -1,6 +1,7 @@
 // Bit files (the game's text pictures) in memory: reading them exactly the way
 // the game's plotter does, and writing a picture as a bit file that draws
-// exactly that picture.  Shared by the bitpng converter and the art tests.
+// exactly that picture.  Shared by the bitpng converter, the art tests and
+// the tests' model of what the plotter draws (tests/support/bit_model.h).
 #pragma once
 
 #include <array>
