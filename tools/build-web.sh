@@ -10,8 +10,9 @@
 #   python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web
 #   then http://127.0.0.1:8000/eggcatch.html
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build-web"
+source "$(dirname "${BASH_SOURCE[0]}")/ci/packages.sh"
+root="$eggcatch_root"
+build="$BUILD_WEB"
 test_pages=0
 for arg in "$@"; do
   case "$arg" in
@@ -21,8 +22,7 @@ for arg in "$@"; do
   esac
 done
 
-source "$root/tools/ci/packages.sh"
-ensure_packages emscripten cmake ninja-build python3
+ensure_sets web
 
 # Emscripten's JavaScript tools run under Node.js and need acorn, which
 # Debian installs in its own folder of Node.js modules.
@@ -32,7 +32,7 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 # emscripten crashes writing a minified page at -O1 and above.
 emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DEGGCATCH_NODE_PATH="$NODE_PATH" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$JOBS"
 if [ "$test_pages" = 1 ]; then
   cmake --build "$build" --target eggcatch_web_test_pages
 fi

@@ -1,5 +1,77 @@
-# Installs Debian packages that are missing, with sudo when not root.
-# Usage: source this file, then: ensure_packages pkg1 pkg2 ...
+# The Debian packages each command needs, the build folders, and installing
+# what is missing (with sudo when not root).  Source this file, then:
+#   ensure_packages PKG...        install those of PKG... that are missing
+#   ensure_sets SET...            the same for named sets (see package_set)
+#   as_root COMMAND...            run a command as root (sudo when not root)
+# EGGCATCH_JOBS sets the parallel jobs of builds and tests (default: the
+# number of processors).
+
+eggcatch_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+JOBS="${EGGCATCH_JOBS:-$(nproc)}"
+
+# One build folder a purpose, each with its own settings, so that switching
+# between the commands reconfigures and rebuilds nothing already built.
+BUILD_PLAY="$eggcatch_root/build-play"      # tools/play.sh: Release, no tests
+BUILD_TEST="$eggcatch_root/build-test"      # the suite
+BUILD_ASAN="$eggcatch_root/build-asan"      # the suite under ASan and UBSan
+BUILD_TSAN="$eggcatch_root/build-tsan"      # the threaded parts under TSan
+BUILD_FUZZ="$eggcatch_root/build-fuzz"      # the fuzzers (clang)
+BUILD_BENCH="$eggcatch_root/build-bench"    # tools/bench.sh: Release
+BUILD_DEB="$eggcatch_root/build-deb"        # tools/make-deb.sh: Release, /usr
+BUILD_WEB="$eggcatch_root/build-web"        # tools/build-web.sh: emscripten
+
+# The suite's build, as the suite stage and the browser stage (for its
+# references) configure it: with the tests, warnings as errors.
+configure_test_build() {
+  cmake -S "$eggcatch_root" -B "$BUILD_TEST" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DEGGCATCH_TESTS=ON -DEGGCATCH_WERROR=ON >/dev/null
+}
+
+# What building the program needs.
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+# What the tests need besides: GoogleTest, clang and its sanitizer run-times
+# for the fuzzers, clang-format for the layout check of the C++ files, a
+# virtual display with keys and screenshots for the real program, and the
+# desktop entry and man page checkers.
+TEST_PACKAGES=(libgtest-dev clang libclang-rt-dev clang-format
+  xvfb xauth xdotool x11-utils imagemagick desktop-file-utils man-db groff-base)
+# What `cpack -G DEB` needs: dpkg-shlibdeps for the dependencies, file for
+# telling programs from data.
+DEB_PACKAGES=(dpkg-dev file)
+# The browser build and its tests: Debian's emscripten (which brings Debian's
+# nodejs), Chromium, and npm for the test library.
+WEB_PACKAGES=(emscripten python3)
+BROWSER_TEST_PACKAGES=(chromium nodejs npm)
+
+# The packages of a named set, one a line.
+package_set() {
+  case "$1" in
+    play) printf '%s\n' "${BUILD_PACKAGES[@]}" ;;
+    test) printf '%s\n' "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ;;
+    deb) printf '%s\n' "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" ;;
+    web) printf '%s\n' "${WEB_PACKAGES[@]}" cmake ninja-build ;;
+    bench) printf '%s\n' "${BUILD_PACKAGES[@]}" xvfb xdotool ;;
+    *) echo "unknown package set '$1' (play, test, deb, web, bench)" >&2; return 2 ;;
+  esac
+}
+
+# How this user becomes root: nothing as root, sudo otherwise; fails where
+# there is no sudo.
+root_command() {
+  if [ "$(id -u)" -eq 0 ]; then
+    ROOT_CMD=()
+  elif command -v sudo >/dev/null; then
+    ROOT_CMD=(sudo)
+  else
+    return 1
+  fi
+}
+
+as_root() {
+  root_command || { echo "not root and no sudo: cannot run $*" >&2; return 1; }
+  "${ROOT_CMD[@]}" "$@"
+}
+
 ensure_packages() {
   local missing=()
   for p in "$@"; do
@@ -8,17 +80,25 @@ ensure_packages() {
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  if ! root_command; then
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Installing them needs root or sudo; as root run:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    return 1
+  fi
   echo "Installing: ${missing[*]}"
   # Another apt or dpkg at work (an upgrade, a second build) is waited for.
   local lock=(-o DPkg::Lock::Timeout=600)
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "${ROOT_CMD[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" update -qq
+  "${ROOT_CMD[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# What building the program needs.
-BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
-# What the tests need besides.
-TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev clang-format
-  xvfb xauth xdotool x11-utils imagemagick desktop-file-utils man-db groff-base)
+ensure_sets() {
+  local all=() set list
+  for set in "$@"; do
+    list="$(package_set "$set")" || return 2
+    mapfile -t -O "${#all[@]}" all <<<"$list"
+  done
+  ensure_packages "${all[@]}"
+}

@@ -3,18 +3,17 @@
 # short while each from the committed seeds), and the threaded parts under
 # ThreadSanitizer: the suites labelled "threads" (the SDL face's tests, the
 # audio hand-over tests) and the real program end to end under Xvfb.
-# Usage: bash stage-2-hardening.sh <repo root>
+# Usage: bash stage-3-hardening.sh REPO_ROOT
 # FUZZ_SECONDS sets the time of each fuzzer (default 40).
 set -euo pipefail
-root="$(cd "$1" && pwd)"
-source "$root/tools/ci/packages.sh"
-ensure_packages clang libclang-rt-dev xvfb xauth xdotool x11-utils imagemagick \
-  libsdl2-dev libgtest-dev libpng-dev cmake ninja-build
-jobs="$(nproc)"
+source "$(cd "${1:?usage: stage-3-hardening.sh REPO_ROOT}" && pwd)/tools/ci/packages.sh"
+root="$eggcatch_root"
+ensure_sets test
+jobs="$JOBS"
 fuzz_seconds="${FUZZ_SECONDS:-40}"
 
 echo "-- fuzzing (${fuzz_seconds} s a target)"
-fuzz_build="$root/build-fuzz"
+fuzz_build="$BUILD_FUZZ"
 CXX=clang++ cmake -S "$root/fuzz" -B "$fuzz_build" -G Ninja -DEGGCATCH_WERROR=ON >/dev/null
 cmake --build "$fuzz_build" -j "$jobs"
 work="$(mktemp -d)"
@@ -37,7 +36,7 @@ for target in bitfile keyboard driver_file; do
 done
 
 echo "-- ThreadSanitizer"
-tsan_build="$root/build-tsan"
+tsan_build="$BUILD_TSAN"
 cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEGGCATCH_TSAN=ON \
   -DEGGCATCH_WERROR=ON >/dev/null
 # The suites that start threads (label "threads": the SDL face's tests and
