@@ -1,16 +1,20 @@
-# Installing the game like a Linux game, and its Debian package (CPack):
-#   bin/eggcatch                    the launcher (from packaging/eggcatch.in)
-#   lib/eggcatch/eggcatch           the program itself, started in its data folder
-#   share/eggcatch/                 the driver file and the pictures
+# Installing the game as Debian installs games, and its Debian package (CPack):
+#   games/eggcatch                  the launcher (from packaging/eggcatch.in)
+#   lib/games/eggcatch/eggcatch     the program itself, started in its data folder
+#   share/games/eggcatch/           the driver file and the pictures
 #   share/applications/eggcatch.desktop, share/icons/hicolor/NxN/apps/eggcatch.png
 #   share/man/man6/eggcatch.6.gz
+#   share/doc/eggcatch/copyright, changelog.gz
 # Included from the top-level CMakeLists.txt for every build but the browser's.
-# `cpack -G DEB` in the build folder makes eggcatch_VERSION_ARCH.deb.
+# `cpack -G DEB` in the build folder makes eggcatch_VERSION_ARCH.deb
+# (tools/make-deb.sh does it all).
 
 include(GNUInstallDirs)
 
-set(EGGCATCH_INSTALL_PROGRAM_DIR "lib/eggcatch")  # private: not on PATH
-set(EGGCATCH_INSTALL_DATA_DIR "${CMAKE_INSTALL_DATADIR}/eggcatch")
+set(EGGCATCH_INSTALL_BIN_DIR "games")
+set(EGGCATCH_INSTALL_PROGRAM_DIR "lib/games/eggcatch")  # private: not on PATH
+set(EGGCATCH_INSTALL_DATA_DIR "${CMAKE_INSTALL_DATADIR}/games/eggcatch")
+set(EGGCATCH_INSTALL_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/eggcatch")
 set(EGGCATCH_PACKAGING_OUT "${CMAKE_BINARY_DIR}/packaging")
 # The files the program reads from its current folder.
 set(EGGCATCH_DATA_FILES SVGA256.BGI
@@ -23,6 +27,14 @@ set(EGGCATCH_ICON_PICTURE "${CMAKE_SOURCE_DIR}/data/chicken.bit")
 # --- the program and its files ---------------------------------------------
 if(TARGET eggcatch)
   install(TARGETS eggcatch RUNTIME DESTINATION "${EGGCATCH_INSTALL_PROGRAM_DIR}")
+  # A stripped install (the package's) also drops the compiler's notes, as
+  # Debian's own packaging strips programs.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${EGGCATCH_INSTALL_PROGRAM_DIR}/eggcatch\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
 endif()
 set(data_paths)
 foreach(name ${EGGCATCH_DATA_FILES})
@@ -36,14 +48,14 @@ install(FILES ${data_paths} DESTINATION "${EGGCATCH_INSTALL_DATA_DIR}")
 # It finds the program and the data relative to its own place, so only the
 # relative paths between the install folders go into it.
 file(RELATIVE_PATH EGGCATCH_BIN_TO_DATA
-  "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${EGGCATCH_INSTALL_DATA_DIR}")
+  "/prefix/${EGGCATCH_INSTALL_BIN_DIR}" "/prefix/${EGGCATCH_INSTALL_DATA_DIR}")
 file(RELATIVE_PATH EGGCATCH_BIN_TO_PROGRAM
-  "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${EGGCATCH_INSTALL_PROGRAM_DIR}/eggcatch")
+  "/prefix/${EGGCATCH_INSTALL_BIN_DIR}" "/prefix/${EGGCATCH_INSTALL_PROGRAM_DIR}/eggcatch")
 configure_file("${CMAKE_SOURCE_DIR}/packaging/eggcatch.in"
   "${EGGCATCH_PACKAGING_OUT}/eggcatch" @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                    WORLD_READ WORLD_EXECUTE)
-install(PROGRAMS "${EGGCATCH_PACKAGING_OUT}/eggcatch" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(PROGRAMS "${EGGCATCH_PACKAGING_OUT}/eggcatch" DESTINATION "${EGGCATCH_INSTALL_BIN_DIR}")
 
 # --- desktop entry -----------------------------------------------------------
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/eggcatch.desktop"
@@ -62,6 +74,25 @@ add_custom_command(
   VERBATIM)
 add_custom_target(eggcatch_manpage ALL DEPENDS "${EGGCATCH_PACKAGING_OUT}/eggcatch.6.gz")
 install(FILES "${EGGCATCH_PACKAGING_OUT}/eggcatch.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+
+# --- copyright and changelog, in the package's documentation folder ---------
+# The changelog is kept by hand in Debian's format; its newest entry must be
+# the project's version.
+file(STRINGS "${CMAKE_SOURCE_DIR}/packaging/changelog" changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^eggcatch \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins '${changelog_top}': "
+    "its newest entry must be for version ${PROJECT_VERSION}")
+endif()
+add_custom_command(
+  OUTPUT "${EGGCATCH_PACKAGING_OUT}/changelog.gz"
+  COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh
+          "${CMAKE_SOURCE_DIR}/packaging/changelog" "${EGGCATCH_PACKAGING_OUT}/changelog.gz"
+  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/changelog"
+  COMMENT "Compressing the changelog"
+  VERBATIM)
+add_custom_target(eggcatch_changelog ALL DEPENDS "${EGGCATCH_PACKAGING_OUT}/changelog.gz")
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${EGGCATCH_PACKAGING_OUT}/changelog.gz"
+  DESTINATION "${EGGCATCH_INSTALL_DOC_DIR}")
 
 # --- icons, made at build time from the hen picture -------------------------
 if(TARGET bitpng_core)
@@ -91,12 +122,30 @@ else()
 endif()
 
 # --- the Debian package ------------------------------------------------------
+# The Maintainer field: -DEGGCATCH_MAINTAINER="Name <address>" at configure
+# time; by default the packager that Debian's own tools take from the
+# environment (DEBFULLNAME and DEBEMAIL, as dch does), else the project.
+set(eggcatch_default_maintainer "Egg Catcher developers <eggcatch@example.org>")
+if(NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  if("$ENV{DEBEMAIL}" MATCHES "<")
+    set(eggcatch_default_maintainer "$ENV{DEBEMAIL}")
+  elseif(NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+    set(eggcatch_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  endif()
+endif()
+set(EGGCATCH_MAINTAINER "${eggcatch_default_maintainer}" CACHE STRING
+  "The Debian package's Maintainer field, as Name <address>")
+if(NOT EGGCATCH_MAINTAINER MATCHES "^[^<>@]*[^<>@ ] <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
+  message(FATAL_ERROR "EGGCATCH_MAINTAINER is '${EGGCATCH_MAINTAINER}': "
+    "it must read Name <user@domain>")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME eggcatch)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "eggcatch developers")
-set(CPACK_PACKAGE_CONTACT "eggcatch developers <dev@eggcatch.local>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_VENDOR "Egg Catcher developers")
+set(CPACK_PACKAGE_CONTACT "${EGGCATCH_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${EGGCATCH_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade game: a wolf catches eggs rolling down four chutes")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Egg Catcher (Яйцехват) is a small arcade game in the style of an old DOS\n"
@@ -106,10 +155,15 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "written to the terminal.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# `man 6 eggcatch` needs man-db; the package plays without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS man-db)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Folders as Debian makes them (rwxr-xr-x), whatever the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 find_program(EGGCATCH_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(EGGCATCH_DPKG_SHLIBDEPS)
   # The exact libraries and versions the program links against.
@@ -119,5 +173,5 @@ else()
     "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libsdl2-2.0-0 (>= 2.0.12)")
 endif()
 set(CPACK_SOURCE_GENERATOR TXZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/node_modules/")
 include(CPack)

@@ -58,26 +58,43 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || {
 }
 
 # --- files -------------------------------------------------------------------
-[ -x "$prefix/bin/eggcatch" ] && ok "launcher bin/eggcatch is executable" || fail "bin/eggcatch missing or not executable"
-program="$prefix/lib/eggcatch/eggcatch"
+[ -x "$prefix/games/eggcatch" ] && ok "launcher games/eggcatch is executable" || fail "games/eggcatch missing or not executable"
+program="$prefix/lib/games/eggcatch/eggcatch"
 if [ -x "$program" ] && head -c 4 "$program" | grep -q $'^\x7fELF'; then
-  ok "program lib/eggcatch/eggcatch is an executable ELF file"
+  ok "program lib/games/eggcatch/eggcatch is an executable ELF file"
 else
-  fail "lib/eggcatch/eggcatch missing, not executable or not a program"
+  fail "lib/games/eggcatch/eggcatch missing, not executable or not a program"
 fi
-[ "$(ls "$prefix/bin")" = eggcatch ] \
-  && ok "bin/ holds only the launcher" || fail "bin/ holds more than the launcher: $(ls "$prefix/bin" | tr '\n' ' ')"
+[ "$(ls "$prefix/games")" = eggcatch ] \
+  && ok "games/ holds only the launcher" || fail "games/ holds more than the launcher: $(ls "$prefix/games" | tr '\n' ' ')"
+[ ! -e "$prefix/bin" ] && ok "nothing in bin/" || fail "bin/ is there: $(ls "$prefix/bin" | tr '\n' ' ')"
 
 data_files=(SVGA256.BGI backgrnd.bit wolf01.bit wolf02.bit arm01.bit arm02.bit arm03.bit arm04.bit
   egg01.bit egg02.bit egg03.bit egg04.bit breakegg.bit chicken.bit)
 for name in "${data_files[@]}"; do
-  if ! cmp -s "$source_dir/data/$name" "$prefix/share/eggcatch/$name"; then
-    fail "share/eggcatch/$name missing or not the same as data/$name"
+  if ! cmp -s "$source_dir/data/$name" "$prefix/share/games/eggcatch/$name"; then
+    fail "share/games/eggcatch/$name missing or not the same as data/$name"
   fi
 done
-[ "$(ls "$prefix/share/eggcatch" | wc -l)" -eq ${#data_files[@]} ] \
-  && ok "share/eggcatch holds the ${#data_files[@]} data files, each as in data/" \
-  || fail "share/eggcatch holds: $(ls "$prefix/share/eggcatch" | tr '\n' ' ')"
+[ "$(ls "$prefix/share/games/eggcatch" | wc -l)" -eq ${#data_files[@]} ] \
+  && ok "share/games/eggcatch holds the ${#data_files[@]} data files, each as in data/" \
+  || fail "share/games/eggcatch holds: $(ls "$prefix/share/games/eggcatch" | tr '\n' ' ')"
+
+# The documentation folder: the copyright file as in packaging/, and the
+# changelog compressed, its newest entry this version.
+doc="$prefix/share/doc/eggcatch"
+cmp -s "$source_dir/packaging/copyright" "$doc/copyright" \
+  && ok "share/doc/eggcatch/copyright is packaging/copyright" || fail "share/doc/eggcatch/copyright missing or changed"
+if top="$(gzip -dc "$doc/changelog.gz" 2>/dev/null | head -n 1)" && [ -n "$top" ]; then
+  case "$top" in
+    "eggcatch ($version) "*) ok "changelog.gz begins with version $version" ;;
+    *) fail "changelog.gz begins: $top" ;;
+  esac
+else
+  fail "share/doc/eggcatch/changelog.gz missing or not gzip"
+fi
+[ "$(ls "$doc" | tr '\n' ' ')" = "changelog.gz copyright " ] \
+  || fail "share/doc/eggcatch holds: $(ls "$doc" | tr '\n' ' ')"
 
 desktop="$prefix/share/applications/eggcatch.desktop"
 if [ -f "$desktop" ]; then
@@ -139,15 +156,15 @@ else
 fi
 
 # --- the launcher's own options ----------------------------------------------
-out="$("$prefix/bin/eggcatch" --version)" && [ "$out" = "eggcatch $version" ] \
+out="$("$prefix/games/eggcatch" --version)" && [ "$out" = "eggcatch $version" ] \
   && ok "eggcatch --version says: $out" || fail "eggcatch --version said: $out"
-"$prefix/bin/eggcatch" --help | grep -q Alt+Enter && ok "eggcatch --help names the keys" || fail "eggcatch --help"
-s=0; "$prefix/bin/eggcatch" --no-such-option 2>/dev/null || s=$?
+"$prefix/games/eggcatch" --help | grep -q Alt+Enter && ok "eggcatch --help names the keys" || fail "eggcatch --help"
+s=0; "$prefix/games/eggcatch" --no-such-option 2>/dev/null || s=$?
 [ "$s" -eq 64 ] && ok "an unknown option gives exit status 64" || fail "an unknown option gave exit status $s"
 
 # --- playing -----------------------------------------------------------------
 echo "== eggcatch from another folder, found on PATH, on a virtual display"
-if PATH="$prefix/bin:$PATH" bash "$here/run_headless.sh" eggcatch; then
+if PATH="$prefix/games:$PATH" bash "$here/run_headless.sh" eggcatch; then
   ok "installed eggcatch: window, Esc, epilogue, exit status 0"
 else
   fail "installed eggcatch run"
@@ -156,7 +173,7 @@ fi
 echo "== eggcatch --hold, as the desktop entry starts it, with no terminal to wait on"
 # setsid: no controlling terminal, so the wait for Enter reads standard
 # input, which is empty, and the game's status must still come through.
-if PATH="$prefix/bin:$PATH" EXPECT_STDERR="Press Enter to close" \
+if PATH="$prefix/games:$PATH" EXPECT_STDERR="Press Enter to close" \
    bash "$here/run_headless.sh" setsid eggcatch --hold; then
   ok "eggcatch --hold: window, Esc, epilogue, the prompt, exit status 0"
 else
@@ -167,7 +184,7 @@ echo "== the prefix moved elsewhere, started through a symbolic link"
 moved="$tmp/moved prefix"
 mv "$prefix" "$moved"
 mkdir "$tmp/links"
-ln -s "$moved/bin/eggcatch" "$tmp/links/eggcatch"
+ln -s "$moved/games/eggcatch" "$tmp/links/eggcatch"
 if bash "$here/run_headless.sh" "$tmp/links/eggcatch"; then
   ok "moved prefix through a link: window, Esc, epilogue, exit status 0"
 else
@@ -175,13 +192,13 @@ else
 fi
 
 echo "== a picture missing: the program's exit status 2 comes through"
-rm "$moved/share/eggcatch/backgrnd.bit"
-if bash "$here/run_headless.sh" --expect-exit 2 "$moved/bin/eggcatch"; then
+rm "$moved/share/games/eggcatch/backgrnd.bit"
+if bash "$here/run_headless.sh" --expect-exit 2 "$moved/games/eggcatch"; then
   ok "missing backgrnd.bit gives exit status 2"
 else
   fail "missing backgrnd.bit"
 fi
-if bash "$here/run_headless.sh" --expect-exit 2 setsid "$moved/bin/eggcatch" --hold; then
+if bash "$here/run_headless.sh" --expect-exit 2 setsid "$moved/games/eggcatch" --hold; then
   ok "missing backgrnd.bit gives exit status 2 with --hold too"
 else
   fail "missing backgrnd.bit with --hold"
