@@ -122,8 +122,6 @@ ln -s pts/ptmx "$root/dev/ptmx"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 ln -s /proc/self/fd "$root/dev/fd"
 mount --bind /tmp "$root/tmp"
-mkdir -p "$root/mnt/source"
-mount --bind -o ro "$repo" "$root/mnt/source"
 
 # A command in the root, with the environment a fresh login of root has.
 in_root_cmd=(chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}"
@@ -137,9 +135,10 @@ echo "== the source, as the README gets it"
 t=$SECONDS
 in_root sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq git >/dev/null' \
   || { echo "fresh-debian: installing git failed" >&2; exit 1; }
-# A clone of this repository's committed HEAD (git refuses a repository
-# owned by another user, as the bind mount may look; it is ours).
-in_root git -c safe.directory='*' clone -q /mnt/source /root/eggcatch
+# A clone of this repository's committed HEAD, by way of a bare copy in the
+# scratch folder (which the root sees: /tmp is shared).
+git clone -q --bare "$repo" "$work/eggcatch.git"
+in_root git clone -q "$work/eggcatch.git" /root/eggcatch
 in_root git -C /root/eggcatch log -1 --format='%h %s'
 record "git clone" passed $((SECONDS - t))
 
