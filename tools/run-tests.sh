@@ -30,8 +30,11 @@ if [ ${#stages[@]} -eq 0 ]; then
   exit 2
 fi
 
-# What every stage needs; each stage also installs what it needs alone.
-ensure_sets test || { echo "run-tests: FAILED: installing the packages the tests need" >&2; exit 1; }
+# What the stages need, in one go when all run; each stage also installs
+# what it needs by itself.
+if [ $# -eq 0 ]; then
+  ensure_sets test || { echo "run-tests: FAILED: installing the packages the tests need" >&2; exit 1; }
+fi
 
 results=()
 times=()
