@@ -1,5 +1,7 @@
 # Installing the game as Debian installs games, and its Debian package (CPack):
-#   games/eggcatch                  the launcher (from packaging/eggcatch.in)
+#   games/eggcatch                  the launcher (from packaging/eggcatch.in);
+#                                   bin/eggcatch under any prefix but /usr and
+#                                   /usr/local, whose games/ is on PATH
 #   lib/games/eggcatch/eggcatch     the program itself, started in its data folder
 #   share/games/eggcatch/           the driver file and the pictures
 #   share/applications/eggcatch.desktop, share/icons/hicolor/NxN/apps/eggcatch.png
@@ -11,7 +13,15 @@
 
 include(GNUInstallDirs)
 
-set(EGGCATCH_INSTALL_BIN_DIR "games")
+# The command goes where players' PATH finds it: Debian's PATH for users has
+# /usr/games and /usr/local/games; in a home folder ~/.local/bin is the place.
+if(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/*$")
+  set(bin_dir games)
+else()
+  set(bin_dir bin)
+endif()
+# Kept in the cache for the install tests (tests/install/check_install.sh).
+set(EGGCATCH_INSTALL_BIN_DIR "${bin_dir}" CACHE INTERNAL "where the command goes under the prefix")
 set(EGGCATCH_INSTALL_PROGRAM_DIR "lib/games/eggcatch")  # private: not on PATH
 set(EGGCATCH_INSTALL_DATA_DIR "${CMAKE_INSTALL_DATADIR}/games/eggcatch")
 set(EGGCATCH_INSTALL_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/eggcatch")

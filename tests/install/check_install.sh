@@ -19,7 +19,11 @@ strict=no
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source_dir="$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-[ -n "$source_dir" ] && [ -n "$version" ] || { echo "FAIL: $build is not a configured build folder" >&2; exit 1; }
+# The command's folder: games/ for a build configured for /usr or
+# /usr/local, bin/ for any other prefix.
+bindir="$(sed -n 's/^EGGCATCH_INSTALL_BIN_DIR:INTERNAL=//p' "$build/CMakeCache.txt")"
+[ -n "$source_dir" ] && [ -n "$version" ] && [ -n "$bindir" ] \
+  || { echo "FAIL: $build is not a configured build folder" >&2; exit 1; }
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -58,16 +62,17 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || {
 }
 
 # --- files -------------------------------------------------------------------
-[ -x "$prefix/games/eggcatch" ] && ok "launcher games/eggcatch is executable" || fail "games/eggcatch missing or not executable"
+[ -x "$prefix/$bindir/eggcatch" ] && ok "launcher $bindir/eggcatch is executable" || fail "$bindir/eggcatch missing or not executable"
 program="$prefix/lib/games/eggcatch/eggcatch"
 if [ -x "$program" ] && head -c 4 "$program" | grep -q $'^\x7fELF'; then
   ok "program lib/games/eggcatch/eggcatch is an executable ELF file"
 else
   fail "lib/games/eggcatch/eggcatch missing, not executable or not a program"
 fi
-[ "$(ls "$prefix/games")" = eggcatch ] \
-  && ok "games/ holds only the launcher" || fail "games/ holds more than the launcher: $(ls "$prefix/games" | tr '\n' ' ')"
-[ ! -e "$prefix/bin" ] && ok "nothing in bin/" || fail "bin/ is there: $(ls "$prefix/bin" | tr '\n' ' ')"
+[ "$(ls "$prefix/$bindir")" = eggcatch ] \
+  && ok "$bindir/ holds only the launcher" || fail "$bindir/ holds more than the launcher: $(ls "$prefix/$bindir" | tr '\n' ' ')"
+other=bin; [ "$bindir" = bin ] && other=games
+[ ! -e "$prefix/$other" ] && ok "no $other/" || fail "$other/ is there: $(ls "$prefix/$other" | tr '\n' ' ')"
 
 data_files=(SVGA256.BGI backgrnd.bit wolf01.bit wolf02.bit arm01.bit arm02.bit arm03.bit arm04.bit
   egg01.bit egg02.bit egg03.bit egg04.bit breakegg.bit chicken.bit)
@@ -156,15 +161,15 @@ else
 fi
 
 # --- the launcher's own options ----------------------------------------------
-out="$("$prefix/games/eggcatch" --version)" && [ "$out" = "eggcatch $version" ] \
+out="$("$prefix/$bindir/eggcatch" --version)" && [ "$out" = "eggcatch $version" ] \
   && ok "eggcatch --version says: $out" || fail "eggcatch --version said: $out"
-"$prefix/games/eggcatch" --help | grep -q Alt+Enter && ok "eggcatch --help names the keys" || fail "eggcatch --help"
-s=0; "$prefix/games/eggcatch" --no-such-option 2>/dev/null || s=$?
+"$prefix/$bindir/eggcatch" --help | grep -q Alt+Enter && ok "eggcatch --help names the keys" || fail "eggcatch --help"
+s=0; "$prefix/$bindir/eggcatch" --no-such-option 2>/dev/null || s=$?
 [ "$s" -eq 64 ] && ok "an unknown option gives exit status 64" || fail "an unknown option gave exit status $s"
 
 # --- playing -----------------------------------------------------------------
 echo "== eggcatch from another folder, found on PATH, on a virtual display"
-if PATH="$prefix/games:$PATH" bash "$here/run_headless.sh" eggcatch; then
+if PATH="$prefix/$bindir:$PATH" bash "$here/run_headless.sh" eggcatch; then
   ok "installed eggcatch: window, Esc, epilogue, exit status 0"
 else
   fail "installed eggcatch run"
@@ -173,7 +178,7 @@ fi
 echo "== eggcatch --hold, as the desktop entry starts it, with no terminal to wait on"
 # setsid: no controlling terminal, so the wait for Enter reads standard
 # input, which is empty, and the game's status must still come through.
-if PATH="$prefix/games:$PATH" EXPECT_STDERR="Press Enter to close" \
+if PATH="$prefix/$bindir:$PATH" EXPECT_STDERR="Press Enter to close" \
    bash "$here/run_headless.sh" setsid eggcatch --hold; then
   ok "eggcatch --hold: window, Esc, epilogue, the prompt, exit status 0"
 else
@@ -184,7 +189,7 @@ echo "== the prefix moved elsewhere, started through a symbolic link"
 moved="$tmp/moved prefix"
 mv "$prefix" "$moved"
 mkdir "$tmp/links"
-ln -s "$moved/games/eggcatch" "$tmp/links/eggcatch"
+ln -s "$moved/$bindir/eggcatch" "$tmp/links/eggcatch"
 if bash "$here/run_headless.sh" "$tmp/links/eggcatch"; then
   ok "moved prefix through a link: window, Esc, epilogue, exit status 0"
 else
@@ -193,12 +198,12 @@ fi
 
 echo "== a picture missing: the program's exit status 2 comes through"
 rm "$moved/share/games/eggcatch/backgrnd.bit"
-if bash "$here/run_headless.sh" --expect-exit 2 "$moved/games/eggcatch"; then
+if bash "$here/run_headless.sh" --expect-exit 2 "$moved/$bindir/eggcatch"; then
   ok "missing backgrnd.bit gives exit status 2"
 else
   fail "missing backgrnd.bit"
 fi
-if bash "$here/run_headless.sh" --expect-exit 2 setsid "$moved/games/eggcatch" --hold; then
+if bash "$here/run_headless.sh" --expect-exit 2 setsid "$moved/$bindir/eggcatch" --hold; then
   ok "missing backgrnd.bit gives exit status 2 with --hold too"
 else
   fail "missing backgrnd.bit with --hold"

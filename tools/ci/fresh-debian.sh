@@ -96,6 +96,10 @@ deb $mirror bookworm-updates main
 deb $security bookworm-security main
 EOF
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The host names a stock install writes (the root shares this host's name).
+printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n::1\tlocalhost ip6-localhost ip6-loopback\n' \
+  "$(hostname)" >"$root/etc/hosts"
+hostname >"$root/etc/hostname"
 # The certificate authorities this host added to Debian's, so that the root
 # reaches the registries as this host does (through a site's TLS proxy, for
 # one).
