@@ -55,16 +55,18 @@ package_set() {
   esac
 }
 
-# How this user becomes root: nothing as root, sudo otherwise; fails where
-# there is no sudo.
+# How this user becomes root, in ROOT_CMD: nothing as root, otherwise sudo
+# where it lets this user in (without a password, or with one typed at the
+# terminal).  Fails where neither is so.
 root_command() {
-  if [ "$(id -u)" -eq 0 ]; then
-    ROOT_CMD=()
-  elif command -v sudo >/dev/null; then
+  ROOT_CMD=()
+  [ "$(id -u)" -eq 0 ] && return 0
+  command -v sudo >/dev/null || return 1
+  if sudo -n true 2>/dev/null || { { : </dev/tty; } 2>/dev/null && sudo -v; }; then
     ROOT_CMD=(sudo)
-  else
-    return 1
+    return 0
   fi
+  return 1
 }
 
 as_root() {
@@ -82,7 +84,7 @@ ensure_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
   if ! root_command; then
     echo "These Debian packages are missing: ${missing[*]}" >&2
-    echo "Installing them needs root or sudo; as root run:" >&2
+    echo "Installing them needs root, or sudo that lets $(id -un) in; as root run:" >&2
     echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
     return 1
   fi

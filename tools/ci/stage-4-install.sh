@@ -13,10 +13,10 @@ source "$(cd "${1:?usage: stage-4-install.sh REPO_ROOT}" && pwd)/tools/ci/packag
 root="$eggcatch_root"
 if ! root_command; then
   if [ -n "${CI:-}" ]; then
-    echo "stage-4-install: FAIL: under CI this stage must run, but $(id -un) is neither root nor has sudo" >&2
+    echo "stage-4-install: FAIL: under CI this stage must run, but $(id -un) is not root and sudo does not let it in" >&2
     exit 1
   fi
-  echo "SKIPPED: installing the package system-wide needs root or sudo, and $(id -un) has neither"
+  echo "SKIPPED: installing the package system-wide needs root or sudo, and $(id -un) is not root and sudo does not let it in"
   echo "(the suite's install_temp_prefix test still installs into a temporary folder)"
   exit 77
 fi
