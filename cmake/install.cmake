@@ -168,7 +168,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # `man 6 eggcatch` needs man-db; the package plays without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS man-db)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package installs under /usr, CPack's default for a .deb.  (Setting
+# CPACK_PACKAGING_INSTALL_PREFIX would move the source archive's tree
+# under usr/ as well.)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Folders as Debian makes them (rwxr-xr-x), whatever the builder's umask.
