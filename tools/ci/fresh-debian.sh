@@ -60,7 +60,8 @@ fi
 step_names=() step_results=() step_times=() step_sizes=()
 record() {  # NAME RESULT SECONDS
   step_names+=("$1") step_results+=("$2") step_times+=("$(printf '%dm %02ds' $(($3 / 60)) $(($3 % 60)))")
-  step_sizes+=("$(du -sh --one-file-system "$root" 2>/dev/null | cut -f1)")
+  # Not /tmp, which is this host's (below).
+  step_sizes+=("$(du -sh --one-file-system --exclude="$root/tmp" "$root" 2>/dev/null | cut -f1)")
 }
 
 xvfb_pid=""
