@@ -1,8 +1,11 @@
 # The browser build: the game on the web face, as eggcatch.html in the build
-# folder with eggcatch.js, eggcatch.wasm, the speaker's player
-# speaker-worklet.js, and the game's files packed as eggcatch.data (loaded by
-# eggcatch.data.js) into the root of the file system, the program's current
-# folder.  Included by the top CMakeLists.txt when building with emscripten.
+# folder with the page's own script page.js, the program eggcatch.js with
+# eggcatch.wasm, the speaker's player speaker-worklet.js, and the game's files
+# packed as eggcatch.data (loaded by eggcatch.data.js) into the root of the
+# file system, the program's current folder.  eggcatch.js only defines
+# createEggcatch: page.js starts one program run with it, and a fresh one for
+# every "Play again".  Included by the top CMakeLists.txt when building with
+# emscripten.
 
 set(EGGCATCH_WEB_DATA_DIR "${CMAKE_SOURCE_DIR}/data" CACHE PATH
     "Folder whose files are packed as the game's current folder")
@@ -39,10 +42,11 @@ target_link_options(eggcatch_web PRIVATE
   -sFORCE_FILESYSTEM=1
   # Debian's emscripten fails writing a minified page.
   -sMINIFY_HTML=0
-  --shell-file ${_web}/shell.html
-  --pre-js ${_web}/page.js)
-set_property(TARGET eggcatch_web APPEND PROPERTY LINK_DEPENDS
-  ${_web}/shell.html ${_web}/page.js)
+  # One program run an instance, each with memory of its own.
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createEggcatch
+  --shell-file ${_web}/shell.html)
+set_property(TARGET eggcatch_web APPEND PROPERTY LINK_DEPENDS ${_web}/shell.html)
 # The link runs emscripten's JavaScript optimizer under Node.js, which needs
 # Debian's acorn from the folder where Debian installs its Node.js modules.
 set(EGGCATCH_NODE_PATH "$ENV{NODE_PATH}" CACHE STRING "Where Node.js finds acorn for the link")
@@ -81,14 +85,19 @@ function(eggcatch_pack_files dir)
 endfunction()
 
 eggcatch_pack_files(${CMAKE_BINARY_DIR} ${EGGCATCH_WEB_FILES})
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/speaker-worklet.js
-  COMMAND ${CMAKE_COMMAND} -E copy ${_web}/speaker-worklet.js ${CMAKE_BINARY_DIR}/speaker-worklet.js
-  DEPENDS ${_web}/speaker-worklet.js
-  VERBATIM)
+set(_page_scripts page.js speaker-worklet.js)
+set(_page_script_copies)
+foreach(script ${_page_scripts})
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${script}
+    COMMAND ${CMAKE_COMMAND} -E copy ${_web}/${script} ${CMAKE_BINARY_DIR}/${script}
+    DEPENDS ${_web}/${script}
+    VERBATIM)
+  list(APPEND _page_script_copies ${CMAKE_BINARY_DIR}/${script})
+endforeach()
 add_custom_target(eggcatch_web_files ALL DEPENDS
   ${CMAKE_BINARY_DIR}/eggcatch.data ${CMAKE_BINARY_DIR}/eggcatch.data.js
-  ${CMAKE_BINARY_DIR}/speaker-worklet.js)
+  ${_page_script_copies})
 
 # For the browser tests: the same page with every file but backgrnd.bit, in
 # test-pages/no-background/.  Not built by default.
@@ -96,7 +105,7 @@ set(_nobg ${CMAKE_BINARY_DIR}/test-pages/no-background)
 set(_nobg_files ${EGGCATCH_WEB_FILES})
 list(FILTER _nobg_files EXCLUDE REGEX "/backgrnd\\.bit$")
 eggcatch_pack_files(${_nobg} ${_nobg_files})
-set(_page_parts eggcatch.html eggcatch.js eggcatch.wasm speaker-worklet.js)
+set(_page_parts eggcatch.html eggcatch.js eggcatch.wasm ${_page_scripts})
 set(_nobg_parts)
 foreach(part ${_page_parts})
   list(APPEND _nobg_parts ${_nobg}/${part})
@@ -106,7 +115,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_nobg}
   COMMAND ${CMAKE_COMMAND} -E copy ${_page_parts} ${_nobg}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  DEPENDS eggcatch_web ${CMAKE_BINARY_DIR}/speaker-worklet.js
+  DEPENDS eggcatch_web ${_page_script_copies}
   VERBATIM)
 add_custom_target(eggcatch_web_test_pages DEPENDS
   ${_nobg_parts} ${_nobg}/eggcatch.data ${_nobg}/eggcatch.data.js)

@@ -1,33 +1,166 @@
-// The page's side of the web face, run before the program starts: the canvas
-// that shows the PC's screen, the queue of key presses, the Web Audio player
-// of the speaker, the text panel of the text screen, and the status line with
-// the exit code.  The program calls it through Module.eggcatch.
+// The page around the program: it loads the program and its files (with a
+// plain message for whatever fails), lays the picture out as the largest 4:3
+// area of the window, turns keys, touches and gamepad buttons into the key
+// presses the program reads, plays its sound through Web Audio, shows the
+// text screen, and starts a fresh program run for "Play again".  The
+// program (eggcatch.js) calls it through the object `eggcatch` of its module.
 (function () {
   'use strict';
-  const canvas = document.getElementById('screen');
+  const $ = (id) => document.getElementById(id);
+  const body = document.body;
+  const stage = $('stage');
+  const canvas = $('screen');
   const context2d = canvas.getContext('2d', { alpha: false });
-  const textScreen = document.getElementById('text-screen');
-  const status = document.getElementById('status');
-  const keys = [];
-  let image = null;
-  let ended = false;
+  const zones = $('zones');
+  const escButton = $('esc-button');
+  const message = $('message');
+  const panel = $('panel');
+  const statusLine = $('status');
+  const textScreen = $('text-screen');
+  const after = $('after');
+  const againButton = $('play-again');
 
   // What the page has done so far, for a person at the console (or a test).
   const page = {
+    runs: 0,
     exitCode: null,
     framesShown: 0,
     displayOpen: false,
+    failure: null,
+    layout: null,
+    // The last key presses handed to the program, with where they came from.
+    sent: [],
+    pads: [],
     audio: { state: 'waiting for a key', rate: 0, posted: 0, player: null },
+    // The program's calls of the current run (see `glue` below).
+    glue: null,
   };
   window.eggcatchPage = page;
 
-  function setStatus(text) { status.textContent = text; }
+  function setStatus(text) { statusLine.textContent = text; }
 
   function blank() {
     context2d.fillStyle = '#000';
     context2d.fillRect(0, 0, canvas.width, canvas.height);
   }
   blank();
+
+  // --- layout ------------------------------------------------------------
+  // The picture is the largest 4:3 area of the window, in whole device
+  // pixels, so that wherever a whole multiple of the screen fits it is
+  // drawn at exactly that multiple; in between, each pixel stays a sharp
+  // block (image-rendering: pixelated).  The note goes beside the picture
+  // or below it where there is room, else over its bottom edge until the
+  // first key.
+  function layout() {
+    const ended = body.classList.contains('ended');
+    if (ended) {
+      panel.className = '';
+      panel.removeAttribute('style');
+    }
+    const vw = document.documentElement.clientWidth || window.innerWidth;
+    // After a program that left graphics on (an error stop), the picture
+    // leaves room for the text screen and "Play again" below it.
+    const vh = window.innerHeight - (ended ? Math.min(after.offsetHeight, window.innerHeight / 2) : 0);
+    const dpr = window.devicePixelRatio || 1;
+    const quarter = Math.max(1, Math.floor(Math.min((vw * dpr) / 4, (vh * dpr) / 3)));
+    const w = (quarter * 4) / dpr;
+    const h = (quarter * 3) / dpr;
+    const left = Math.floor(((vw - w) / 2) * dpr) / dpr;
+    const top = ended ? 0 : Math.floor(((vh - h) / 2) * dpr) / dpr;
+    for (const el of [canvas, zones]) {
+      Object.assign(el.style, { left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px' });
+    }
+    canvas.classList.add('placed');
+    stage.style.height = ended ? h + 'px' : '';
+    page.layout = { left, top, width: w, height: h, place: 'after' };
+    if (ended) return;
+
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    const side = vw - (left + w);
+    const below = vh - (top + h);
+    const margin = 0.8 * rem;
+    const place = (name, box) => {
+      panel.className = name;
+      panel.removeAttribute('style');
+      Object.assign(panel.style, box);
+    };
+    let where = 'over';
+    if (side >= 8 * rem) {
+      place('beside', { left: left + w + margin + 'px', width: side - 2 * margin + 'px',
+        top: '0px', maxHeight: vh + 'px' });
+      const free = vh - panel.offsetHeight;
+      if (free >= 0) {
+        // Below the Esc button, in the middle of the rest.
+        const escRoom = 3.5 * rem;
+        panel.style.top = Math.max(escRoom, free / 2) + 'px';
+        if (panel.offsetTop + panel.offsetHeight <= vh) where = 'beside';
+      }
+    } else if (below >= 5 * rem) {
+      place('below', { left: margin + 'px', right: margin + 'px', top: top + h + margin + 'px' });
+      if (panel.offsetHeight <= below - 2 * margin) where = 'below';
+    }
+    if (where === 'over') {
+      place('over' + (page.inputSeen ? ' dismissed' : ''), { left: left + w * 0.06 + 'px',
+        width: w * 0.88 + 'px', bottom: vh - (top + h) + h * 0.03 + 'px' });
+    }
+    page.layout.place = where;
+
+    // The Esc button: above the picture, or at the top of the strip beside
+    // it, or over the empty middle of the status line.
+    const escW = escButton.offsetWidth || 4 * rem;
+    const escH = escButton.offsetHeight || 2.2 * rem;
+    escButton.classList.toggle('over', false);
+    if (where === 'beside') {
+      Object.assign(escButton.style, { left: left + w + (side - escW) / 2 + 'px', top: margin + 'px' });
+    } else if (top >= escH + 2 * margin) {
+      Object.assign(escButton.style, { left: left + (w - escW) / 2 + 'px', top: top - escH - margin + 'px' });
+    } else {
+      escButton.classList.add('over');
+      Object.assign(escButton.style, { left: left + (w - escW) / 2 + 'px', top: top + h * 0.005 + 'px' });
+    }
+  }
+  window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
+
+  // --- input -------------------------------------------------------------
+  const queue = [];
+  let run = null;  // the current program run
+
+  function running() { return run !== null && !run.ended; }
+
+  function remember(source, key) {
+    page.sent.push({ source, key });
+    if (page.sent.length > 200) page.sent.shift();
+  }
+
+  // The page's text panel is the note's place for news during play: over
+  // the picture it shows for a few seconds.
+  let flashTimer = 0;
+  function flashPanel() {
+    if (!panel.classList.contains('over')) return;
+    panel.classList.remove('dismissed');
+    clearTimeout(flashTimer);
+    flashTimer = setTimeout(() => {
+      flashTimer = 0;
+      if (page.inputSeen) panel.classList.add('dismissed');
+    }, 8000);
+  }
+
+  // The first key, touch or button: the note over the picture goes.
+  function inputSeen() {
+    if (page.inputSeen) return;
+    page.inputSeen = true;
+    if (panel.classList.contains('over') && !flashTimer) panel.classList.add('dismissed');
+  }
+
+  // A key of the PC's keyboard by the name a DOM key event gives it.
+  function sendKey(key, source) {
+    queue.push({ key, code: key, numLock: false, shift: false, ctrl: false, alt: false, meta: false });
+    remember(source, key);
+    inputSeen();
+  }
 
   // Keys whose own action in the browser (scrolling, moving the focus, going
   // back, finding text) would get in the way of the game.
@@ -37,42 +170,11 @@
     '/', "'", 'F1', 'F3', 'F6', 'F7', 'F10',
   ]);
 
-  // --- sound: an AudioWorklet plays what the program renders ------------
-  const sound = { context: null, node: null, rate: 0 };
-
-  async function startSound() {
-    if (sound.context) return;
-    let context;
-    try {
-      context = new AudioContext({ latencyHint: 'interactive' });
-      sound.context = context;
-      page.audio.state = 'starting';
-      await context.audioWorklet.addModule('speaker-worklet.js');
-      const node = new AudioWorkletNode(context, 'pc-speaker', {
-        numberOfInputs: 0,
-        numberOfOutputs: 1,
-        outputChannelCount: [1],
-        processorOptions: { cushionMs: 40, slackMs: 120 },
-      });
-      node.port.onmessage = (e) => { page.audio.player = e.data; };
-      node.connect(context.destination);
-      if (context.state !== 'running') await context.resume();
-      sound.node = node;
-      sound.rate = context.sampleRate;
-      page.audio.state = 'playing';
-      page.audio.rate = context.sampleRate;
-      if (!ended) setStatus('Running, with sound.');
-    } catch (error) {
-      page.audio.state = 'unavailable: ' + error;
-      console.warn('No sound:', error);
-    }
-  }
-
-  function onKeyDown(e) {
-    if (ended) return;
-    startSound();
+  window.addEventListener('keydown', (e) => {
+    if (run && run.ended) return;
+    unlockSound();
     if (!e.ctrlKey && !e.metaKey && !e.altKey && keptFromBrowser.has(e.key)) e.preventDefault();
-    keys.push({
+    queue.push({
       key: e.key,
       code: e.code,
       numLock: e.getModifierState('NumLock'),
@@ -81,65 +183,453 @@
       alt: e.altKey,
       meta: e.metaKey,
     });
+    remember('keyboard', e.key);
+    inputSeen();
+  });
+
+  // Touch: the picture's four corners are the wolf's four keys.  Each
+  // finger that comes down gives one key press, whatever it does after; a
+  // resting or sliding finger gives nothing more.
+  const corners = {
+    'upper-left': 'Home',
+    'lower-left': 'End',
+    'upper-right': 'PageUp',
+    'lower-right': 'PageDown',
+  };
+
+  function cornerAt(x, y) {
+    const r = canvas.getBoundingClientRect();
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return null;
+    const upper = y < r.top + r.height / 2;
+    const leftSide = x < r.left + r.width / 2;
+    return (upper ? 'upper-' : 'lower-') + (leftSide ? 'left' : 'right');
   }
-  window.addEventListener('keydown', onKeyDown);
-  // A click may start the sound too; it types nothing.
-  window.addEventListener('pointerdown', () => { if (!ended) startSound(); });
 
-  Module.eggcatch = {
-    openDisplay() {
-      page.displayOpen = true;
-      document.body.classList.remove('text-mode');
-      blank();
-    },
-    closeDisplay() {
-      // Back to the text screen: the picture goes.
-      page.displayOpen = false;
-      blank();
-      document.body.classList.add('text-mode');
-    },
-    showFrame(rgba, width, height) {
-      if (!image || image.width !== width || image.height !== height) {
-        image = context2d.createImageData(width, height);
+  function showTouch() {
+    if (body.classList.contains('touch')) return;
+    body.classList.add('touch');
+    body.classList.toggle('touch-only', window.matchMedia('(any-hover: none)').matches);
+    layout();
+  }
+  if (navigator.maxTouchPoints > 0 || window.matchMedia('(any-pointer: coarse)').matches) showTouch();
+
+  function flash(corner) {
+    const mark = zones.querySelector('.' + corner);
+    mark.classList.add('pressed');
+    setTimeout(() => mark.classList.remove('pressed'), 120);
+  }
+
+  stage.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'mouse') showTouch();
+    if (!running() || e.target === escButton) return;
+    if (e.pointerType === 'mouse' && e.button !== 0) return;
+    const corner = cornerAt(e.clientX, e.clientY);
+    if (!corner) return;
+    e.preventDefault();
+    sendKey(corners[corner], e.pointerType || 'touch');
+    flash(corner);
+    unlockSound();
+  });
+  // A long press would bring up the browser's menu over the game.
+  stage.addEventListener('contextmenu', (e) => { if (running()) e.preventDefault(); });
+
+  escButton.addEventListener('pointerdown', (e) => e.preventDefault());
+  escButton.addEventListener('click', () => {
+    if (running()) sendKey('Escape', 'button');
+  });
+
+  // Browsers let a page sound only after a key, a click or the end of a
+  // touch; each of them may start it.
+  for (const type of ['pointerdown', 'pointerup', 'touchend', 'click']) {
+    window.addEventListener(type, () => { if (!run || !run.ended) unlockSound(); }, true);
+  }
+
+  // Gamepads, read with the Gamepad API whenever the program looks for a
+  // key (and a few times a second between runs).  The buttons are taken by
+  // their place on the pad (the API's standard layout), not their labels.
+  const STANDARD = {
+    south: 0, east: 1, west: 2, north: 3, leftShoulder: 4, rightShoulder: 5,
+    leftTrigger: 6, rightTrigger: 7, back: 8, start: 9, up: 12, down: 13, left: 14, right: 15,
+  };
+  // Buttons held down, as the bits of PAD_BUTTONS.
+  const PAD_BUTTONS = ['south', 'east', 'west', 'north', 'leftShoulder', 'rightShoulder',
+    'leftTrigger', 'rightTrigger', 'back', 'start', 'up', 'down', 'left', 'right'];
+  const bit = (name) => 1 << PAD_BUTTONS.indexOf(name);
+  // What a press gives: the shoulders and triggers are the corners on
+  // their side; the face buttons are read as a square, the left and the top
+  // button its upper row; the d-pad by its diagonals; Start or Back is Esc.
+  const PAD_KEYS = [
+    [bit('leftShoulder'), 'Home'], [bit('leftTrigger'), 'End'],
+    [bit('rightShoulder'), 'PageUp'], [bit('rightTrigger'), 'PageDown'],
+    [bit('west'), 'Home'], [bit('south'), 'End'], [bit('north'), 'PageUp'], [bit('east'), 'PageDown'],
+    [bit('up') | bit('left'), 'Home'], [bit('down') | bit('left'), 'End'],
+    [bit('up') | bit('right'), 'PageUp'], [bit('down') | bit('right'), 'PageDown'],
+    [bit('start'), 'Escape'], [bit('back'), 'Escape'],
+  ];
+  // An analogue trigger counts as held from half way down until it is
+  // let back to a third.
+  const TRIGGER_DOWN = 0.5;
+  const TRIGGER_UP = 0.35;
+  const pads = new Map();  // by the API's index: { id, held }
+  let padPolledAt = -1;
+
+  function heldButtons(gamepad, before) {
+    let held = 0;
+    for (const name of PAD_BUTTONS) {
+      const b = gamepad.buttons[STANDARD[name]];
+      if (!b) continue;
+      let down = typeof b === 'object' ? b.pressed : b > 0.5;
+      if ((name === 'leftTrigger' || name === 'rightTrigger') && typeof b.value === 'number') {
+        down = b.value >= ((before & bit(name)) ? TRIGGER_UP : TRIGGER_DOWN);
       }
-      image.data.set(rgba);
-      context2d.putImageData(image, 0, 0);
-      ++page.framesShown;
-    },
-    writeText(text) {
-      textScreen.textContent += text;
-      textScreen.scrollIntoView({ block: 'nearest' });
-    },
-    takeKey() {
-      return keys.length ? keys.shift() : null;
-    },
-    audioRate() {
-      return sound.rate;
-    },
-    postAudio(samples) {
-      if (!sound.node) return;
-      const copy = samples.slice();
-      page.audio.posted += copy.length;
-      sound.node.port.postMessage(copy, [copy.buffer]);
-    },
-    programEnded(code) {
-      ended = true;
-      page.exitCode = code;
-      status.dataset.exitCode = String(code);
-      setStatus('The program has ended with exit code ' + code + '.');
-      // Let the last sound play out, then free the device.
-      if (sound.context) setTimeout(() => sound.context.close(), 1000);
-    },
-  };
+      if (down) held |= bit(name);
+    }
+    return held;
+  }
 
-  Module.onAbort = function (what) {
-    ended = true;
-    setStatus('The program stopped: ' + what);
-  };
-  Module.monitorRunDependencies = function (left) {
-    setStatus(left ? 'Loading…' : 'Running. Press a key to start the sound.');
-  };
-  Module.onRuntimeInitialized = function () {
-    setStatus('Running. Press a key to start the sound.');
-  };
+  // Each pad's buttons as they stand now; calls `pressed(keyName, buttons)`
+  // for every press since the last look.
+  function pollPads(pressed) {
+    const now = performance.now();
+    if (now - padPolledAt < 2) return;
+    padPolledAt = now;
+    let list = [];
+    try {
+      list = navigator.getGamepads ? Array.from(navigator.getGamepads() || []) : [];
+    } catch {
+      return;  // not allowed here (a frame without the permission)
+    }
+    const seen = new Set();
+    for (const gamepad of list) {
+      if (!gamepad || gamepad.connected === false) continue;
+      seen.add(gamepad.index);
+      let state = pads.get(gamepad.index);
+      if (!state || state.id !== gamepad.id) {
+        state = { id: gamepad.id, held: 0, standard: gamepad.mapping === 'standard' };
+        pads.set(gamepad.index, state);
+        padsChanged();
+      }
+      if (!state.standard) continue;
+      const held = heldButtons(gamepad, state.held);
+      const before = state.held;
+      state.held = held;
+      for (const [buttons, key] of PAD_KEYS) {
+        if ((held & buttons) === buttons && (before & buttons) !== buttons) pressed(key, buttons);
+      }
+    }
+    for (const index of Array.from(pads.keys())) {
+      if (!seen.has(index)) {
+        pads.delete(index);
+        padsChanged();
+      }
+    }
+  }
+
+  function padsChanged() {
+    page.pads = Array.from(pads.values(), (p) => ({ id: p.id, standard: p.standard }));
+    body.classList.toggle('pad', pads.size > 0);
+    const odd = page.pads.find((p) => !p.standard);
+    if (odd) {
+      setStatus(`The gamepad "${odd.id}" has no standard layout in this browser, so the page cannot tell its buttons apart.`);
+    }
+    layout();
+  }
+
+  function pollPadsInPlay() {
+    pollPads((key) => { sendKey(key, 'gamepad'); unlockSound(); });
+  }
+
+  // Between runs Start is "Play again", once the end has had a moment.
+  (function pollBetweenRuns() {
+    if (!running()) {
+      pollPads((key, buttons) => {
+        if (buttons === bit('start') && run && run.ended && performance.now() - run.endedAt > 1000) playAgain();
+      });
+    }
+    setTimeout(pollBetweenRuns, 100);
+  })();
+  window.addEventListener('gamepadconnected', () => pollPads(() => {}));
+  window.addEventListener('gamepaddisconnected', () => pollPads(() => {}));
+
+  // --- sound: an AudioWorklet plays what the program renders ------------
+  const sound = { context: null, node: null, starting: false, off: false };
+
+  function soundRate() {
+    return sound.node && sound.context.state === 'running' ? sound.context.sampleRate : 0;
+  }
+
+  function soundOff(why) {
+    sound.off = true;
+    page.audio.state = 'off: ' + why;
+    setStatus('No sound: ' + why + ' The game plays on without it.');
+    flashPanel();
+  }
+
+  function unlockSound() {
+    if (sound.off) return;
+    if (sound.context) {
+      if (sound.context.state === 'suspended') sound.context.resume().catch(() => {});
+      return;
+    }
+    startSound();
+  }
+
+  async function startSound() {
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) {
+      soundOff('this browser has no Web Audio.');
+      return;
+    }
+    let context;
+    try {
+      context = new AudioContextClass({ latencyHint: 'interactive' });
+    } catch (error) {
+      soundOff(`the browser would not open its sound output (${error.message}).`);
+      return;
+    }
+    sound.context = context;
+    page.audio.state = 'starting';
+    if (!context.audioWorklet) {
+      context.close();
+      soundOff(window.isSecureContext
+        ? 'this browser has no AudioWorklet, the Web Audio player the page needs.'
+        : 'browsers offer Web Audio\'s AudioWorklet only to secure pages (https:, or http://localhost), and this page is not one.');
+      return;
+    }
+    try {
+      await context.audioWorklet.addModule('speaker-worklet.js');
+    } catch (error) {
+      context.close();
+      soundOff(`the sound player, speaker-worklet.js, did not load (${error.message || error}).`);
+      return;
+    }
+    const node = new AudioWorkletNode(context, 'pc-speaker', {
+      numberOfInputs: 0,
+      numberOfOutputs: 1,
+      outputChannelCount: [1],
+      processorOptions: { cushionMs: 40, slackMs: 120 },
+    });
+    node.port.onmessage = (e) => { page.audio.player = e.data; };
+    node.connect(context.destination);
+    sound.node = node;
+    const noteState = () => {
+      page.audio.rate = soundRate();
+      if (page.audio.rate) {
+        page.audio.state = 'playing';
+        if (running()) setStatus('Running, with sound.');
+      }
+    };
+    context.onstatechange = noteState;
+    if (context.state !== 'running') context.resume().catch(() => {});
+    noteState();
+  }
+
+  // --- loading -----------------------------------------------------------
+  const loaded = { data: null, wasm: null };
+
+  class LoadFailure extends Error {}
+
+  function fail(text) {
+    page.failure = text;
+    message.textContent = text;
+    message.hidden = false;
+    setStatus(text);
+    body.classList.add('failed');
+  }
+
+  const overHttp = location.protocol !== 'file:' ? ''
+    : ' A page opened as a file cannot load it: serve the folder over HTTP and open the page from there.';
+
+  async function fetchFile(name, what) {
+    let response;
+    try {
+      response = await fetch(name, { credentials: 'same-origin' });
+    } catch (error) {
+      throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (${error.message}).${overHttp}`);
+    }
+    if (!response.ok) {
+      throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (the server answered ${response.status} ${response.statusText}).`);
+    }
+    return response.arrayBuffer();
+  }
+
+  function loadScript(src, what) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = src;
+      script.onload = () => resolve(script);
+      script.onerror = () => reject(new LoadFailure(`The game could not start: ${what}, ${src}, did not load.${overHttp}`));
+      document.body.appendChild(script);
+    });
+  }
+
+  async function loadWasm() {
+    const bytes = await fetchFile('eggcatch.wasm', 'its program');
+    try {
+      return await WebAssembly.compile(bytes);
+    } catch (error) {
+      throw new LoadFailure(`The game could not start: its program, eggcatch.wasm, is not a program this browser can run (${error.message}).`);
+    }
+  }
+
+  async function loadProgram() {
+    // The program's own loader script, as the build names it in the page's
+    // template (which keeps it from loading before the page asks for it).
+    const tag = $('program').content.querySelector('script');
+    const src = (tag && tag.getAttribute('src')) || 'eggcatch.js';
+    await loadScript(src, 'its loader');
+    if (typeof window.createEggcatch !== 'function') {
+      throw new LoadFailure(`The game could not start: its loader, ${src}, is not the game's.`);
+    }
+  }
+
+  async function boot() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+      fail('The game could not start: this browser has no WebAssembly, which the game is made of. ' +
+        'Current Chrome, Firefox, Safari and Edge all have it, unless it is turned off.');
+      return;
+    }
+    layout();
+    try {
+      [loaded.data, loaded.wasm] = await Promise.all([
+        fetchFile('eggcatch.data', 'its pictures and driver file'), loadWasm(), loadProgram()]);
+    } catch (error) {
+      fail(error instanceof LoadFailure ? error.message : `The game could not start: ${error}`);
+      return;
+    }
+    startRun();
+  }
+
+  // --- program runs ------------------------------------------------------
+  // Each run is a new instance of the program, with memory of its own: its
+  // variables start at zero, as after a reload.
+  function startRun() {
+    textScreen.textContent = '';
+    body.classList.remove('ended', 'text-mode');
+    blank();
+    page.exitCode = null;
+    page.displayOpen = false;
+    delete statusLine.dataset.exitCode;
+    setStatus(page.runs ? 'Starting again…' : 'Loading…');
+    const thisRun = { ended: false, endedAt: 0 };
+    run = thisRun;
+    ++page.runs;
+    layout();
+    if (sound.node) {
+      sound.node.port.postMessage({ reset: true });
+      unlockSound();
+    }
+
+    let image = null;
+    const mine = () => run === thisRun && !thisRun.ended;
+    const glue = {
+      openDisplay() {
+        if (!mine()) return;
+        page.displayOpen = true;
+        body.classList.remove('text-mode');
+        blank();
+      },
+      closeDisplay() {
+        if (!mine()) return;
+        // Back to the text screen: the picture goes.
+        page.displayOpen = false;
+        blank();
+        body.classList.add('text-mode');
+      },
+      showFrame(rgba, width, height) {
+        if (!mine()) return;
+        if (!image || image.width !== width || image.height !== height) {
+          image = context2d.createImageData(width, height);
+        }
+        image.data.set(rgba);
+        context2d.putImageData(image, 0, 0);
+        ++page.framesShown;
+      },
+      writeText(text) {
+        if (!mine()) return;
+        textScreen.textContent += text;
+        textScreen.scrollIntoView({ block: 'nearest' });
+      },
+      takeKey() {
+        if (!mine()) return null;
+        pollPadsInPlay();
+        return queue.length ? queue.shift() : null;
+      },
+      audioRate() {
+        return mine() ? soundRate() : 0;
+      },
+      postAudio(samples) {
+        if (!mine() || !sound.node) return;
+        const copy = samples.slice();
+        page.audio.posted += copy.length;
+        sound.node.port.postMessage(copy, [copy.buffer]);
+      },
+      programEnded(code) {
+        if (!mine()) return;
+        page.exitCode = code;
+        statusLine.dataset.exitCode = String(code);
+        endRun(thisRun, 'The program has ended with exit code ' + code + '.');
+      },
+    };
+    page.glue = glue;
+
+    const moduleArg = {
+      eggcatch: glue,
+      // The program's own output (not the PC's text screen) goes to the console.
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      // The files come from what the page fetched.
+      getPreloadedPackage(name, size) {
+        if (loaded.data.byteLength !== size) {
+          fail(`The game could not start: eggcatch.data (${loaded.data.byteLength} bytes) does not belong with eggcatch.data.js, which expects ${size} bytes.`);
+          throw new LoadFailure(page.failure);
+        }
+        return loaded.data.slice(0);
+      },
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(loaded.wasm, imports).then(
+          (instance) => receive(instance, loaded.wasm),
+          (error) => fail(`The game could not start: its program, eggcatch.wasm, does not fit its loader eggcatch.js (${error.message}).`));
+        return {};
+      },
+      onAbort(what) {
+        if (mine()) endRun(thisRun, 'The program stopped: ' + what);
+      },
+      monitorRunDependencies(left) {
+        if (mine() && left) setStatus('Loading…');
+      },
+      onRuntimeInitialized() {
+        if (mine()) setStatus(soundRate() ? 'Running, with sound.' : 'Running.');
+      },
+    };
+    // The files' loader finds the module under the global name Module.
+    window.Module = moduleArg;
+    loadScript('eggcatch.data.js', 'the list of its files').then(() => {
+      if (run !== thisRun || page.failure) return;
+      const started = window.createEggcatch(moduleArg);
+      if (started && typeof started.catch === 'function') started.catch(() => {});
+    }, (error) => fail(error.message));
+  }
+
+  function endRun(thisRun, text) {
+    thisRun.ended = true;
+    thisRun.endedAt = performance.now();
+    queue.length = 0;
+    setStatus(text);
+    body.classList.add('ended');
+    layout();
+    againButton.focus({ preventScroll: true });
+    // Let the last sound play out, then let the device rest until the next run.
+    setTimeout(() => {
+      if (run === thisRun && sound.context && sound.context.state === 'running') sound.context.suspend();
+    }, 1500);
+  }
+
+  function playAgain() {
+    if (!run || !run.ended || page.failure) return;
+    startRun();
+  }
+  againButton.addEventListener('click', playAgain);
+
+  boot();
 })();

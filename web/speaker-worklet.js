@@ -3,7 +3,8 @@
 // steady cushion deep.  When the queue runs dry (the page stalled) it waits
 // in silence until the cushion is full again; when it grows far too deep
 // (the program caught up after a stall, or the clocks drifted) it drops the
-// oldest samples down to the cushion.
+// oldest samples down to the cushion.  A message { reset: true } empties it
+// for the next program run.
 class SpeakerPlayer extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -20,6 +21,16 @@ class SpeakerPlayer extends AudioWorkletProcessor {
   }
 
   receive(samples) {
+    if (!(samples instanceof Float32Array)) {
+      // A new program run: its sound starts on a fresh cushion.
+      if (samples && samples.reset) {
+        this.queue = [];
+        this.offset = 0;
+        this.level = 0;
+        this.filling = true;
+      }
+      return;
+    }
     this.queue.push(samples);
     this.level += samples.length;
     this.stats.received += samples.length;
