@@ -41,21 +41,43 @@ export async function launchBrowser() {
   return chromium.launch({ executablePath: chromiumPath(), headless: true });
 }
 
-// The page of `folder` in a new browser page; close() ends both.
-export async function openGame(browser, folder, viewport = { width: 1000, height: 900 }) {
-  const server = await serve(folder);
-  const page = await browser.newPage({ viewport });
+// Phones as the browser tests hold them: touch, three device pixels to a
+// CSS pixel, a mobile viewport.
+export const PHONE_PORTRAIT = {
+  viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+};
+export const PHONE_LANDSCAPE = {
+  viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+};
+
+// The page of `folder` in a new browser page; close() ends both.  `device`
+// is a viewport ({ width, height }) or the options of a browser context
+// (viewport, deviceScaleFactor, hasTouch, ...); `prepare(page)` runs before
+// the page loads (to route its requests or script its browser); the files
+// named in `hidden` are missing from the server.
+export async function openGame(browser, folder, device = { width: 1000, height: 900 }, prepare = null,
+  hidden = []) {
+  const server = await serve(folder, 0, { hidden });
+  const context = await browser.newContext('width' in device ? { viewport: device } : device);
+  const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
+  if (prepare) await prepare(page);
   await page.goto(server.url + 'eggcatch.html');
   return {
     page,
     problems,
+    url: server.url,
     async close() {
-      await page.close();
+      await context.close();
       await server.close();
     },
   };
+}
+
+// The largest 4:3 box a viewport holds, in CSS pixels.
+export function largestBox({ width, height }) {
+  return { width: Math.min(width, (height * 4) / 3), height: Math.min(height, (width * 3) / 4) };
 }
 
 // Binary PPM (P6, maxval 255) as { width, height, rgb }.
@@ -74,6 +96,14 @@ export function readPpm(file) {
   const width = Number(header[1]);
   const height = Number(header[2]);
   return { width, height, rgb: bytes.subarray(i, i + width * height * 3) };
+}
+
+// The headless machine's screens of the wolf's four poses.
+export const POSES = ['upper-left', 'lower-left', 'lower-right', 'upper-right'];
+export function readPoses() {
+  const poses = {};
+  for (const name of POSES) poses[name] = readPpm(reference(`pose-${name}.ppm`)).rgb;
+  return poses;
 }
 
 export function reference(name) {
@@ -129,6 +159,23 @@ export async function waitFor(probe, { timeoutMs = 10000, everyMs = 40 } = {}) {
   }
 }
 
+// Waits until the canvas matches `expected` in the given area; returns the
+// count of pixels that still differ.
+export async function settle(page, expected, area, timeoutMs = 8000) {
+  let differing = -1;
+  await waitFor(async () => {
+    differing = differingPixels(await canvasRgb(page), expected, area);
+    return differing === 0;
+  }, { timeoutMs });
+  return differing;
+}
+
+// Waits for the program to end; returns its exit code (null if it has not).
+export async function ended(page, timeoutMs = 15000) {
+  await waitFor(() => exitCode(page).then((c) => c !== null), { timeoutMs, everyMs: 100 });
+  return exitCode(page);
+}
+
 export async function saveArtifacts(page, name) {
   fs.mkdirSync(artifactsDir, { recursive: true });
   const file = path.join(artifactsDir, name.replace(/[^\w.-]+/g, '_') + '.png');
@@ -140,11 +187,11 @@ export async function exitCode(page) {
   return page.evaluate(() => window.eggcatchPage.exitCode);
 }
 
-// Starts keeping a copy of every block of samples the program hands to the
-// page's sound player.
+// Starts keeping a copy of every block of samples the program (its current
+// run) hands to the page's sound player.
 export async function recordSound(page) {
   await page.evaluate(() => {
-    const glue = Module.eggcatch;
+    const glue = window.eggcatchPage.glue;
     if (glue.recorded) {
       glue.recorded.length = 0;
       return;
@@ -161,7 +208,7 @@ export async function recordSound(page) {
 // Everything recorded so far, as one run of samples.
 export async function recordedSound(page) {
   const base64 = await page.evaluate(() => {
-    const blocks = Module.eggcatch.recorded;
+    const blocks = window.eggcatchPage.glue.recorded;
     let s = '';
     for (const block of blocks) {
       const bytes = new Uint8Array(block.buffer, block.byteOffset, block.byteLength);

@@ -9,9 +9,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  CLOCK_AREA, WOLF_AREA, buildDir, canvasRgb, differingPixels, exitCode, launchBrowser,
-  differencesFromTones, noBackgroundDir, openGame, readPpm, recordSound, recordedSound,
-  reference, referenceText, referenceTones, saveArtifacts, waitFor,
+  CLOCK_AREA, WOLF_AREA, buildDir, differingPixels, exitCode, launchBrowser,
+  differencesFromTones, noBackgroundDir, openGame, readPoses, readPpm, recordSound,
+  recordedSound, reference, referenceText, referenceTones, saveArtifacts, settle, waitFor,
 } from './helpers.mjs';
 
 let browser;
@@ -26,21 +26,7 @@ after(async () => {
   await browser?.close();
 });
 
-const poses = {};
-for (const name of ['upper-left', 'lower-left', 'lower-right', 'upper-right']) {
-  poses[name] = readPpm(reference(`pose-${name}.ppm`)).rgb;
-}
-
-// Waits until the canvas matches `expected` in the given area; returns the
-// count of pixels that still differ.
-async function settle(page, expected, area) {
-  let differing = -1;
-  await waitFor(async () => {
-    differing = differingPixels(await canvasRgb(page), expected, area);
-    return differing === 0;
-  }, { timeoutMs: 8000 });
-  return differing;
-}
+const poses = readPoses();
 
 describe('the page as a person sees it', () => {
   test('the start screen is the one the headless machine draws', async (t) => {
@@ -55,34 +41,6 @@ describe('the page as a person sees it', () => {
       assert.equal(differing, 0, `${differing} pixels differ from the headless start screen`);
       assert.equal(await exitCode(game.page), null, 'the game is still running');
       assert.deepEqual(game.problems, []);
-    } finally {
-      await game.close();
-    }
-  });
-
-  test('the canvas keeps 4:3 with sharp pixels as the page changes size', async () => {
-    const sizes = [
-      { width: 1000, height: 900 },
-      { width: 640, height: 700 },
-      { width: 1600, height: 700 },
-      { width: 400, height: 1000 },
-    ];
-    const game = await openGame(browser, buildDir, sizes[0]);
-    try {
-      let previous = null;
-      for (const size of sizes) {
-        await game.page.setViewportSize(size);
-        const box = await game.page.locator('#screen').boundingBox();
-        assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01,
-          `${box.width} x ${box.height} at ${size.width} x ${size.height}`);
-        assert.ok(box.width <= size.width && box.y + box.height <= size.height,
-          `the canvas fits the page at ${size.width} x ${size.height}`);
-        if (previous) assert.notEqual(box.width, previous, 'the canvas follows the page');
-        previous = box.width;
-      }
-      const rendering = await game.page.$eval('#screen', (c) => getComputedStyle(c).imageRendering);
-      assert.ok(['pixelated', 'crisp-edges'].includes(rendering), `image-rendering: ${rendering}`);
-      assert.match(await game.page.textContent('#note'), /Sound starts on the first key press/);
     } finally {
       await game.close();
     }

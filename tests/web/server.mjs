@@ -15,9 +15,12 @@ const types = {
   '.png': 'image/png',
 };
 
-// Starts serving `folder`; resolves to { url, close() }.
-export async function serve(folder, port = 0) {
+// Starts serving `folder`; resolves to { url, close() }.  The files named in
+// `hidden` (paths from the folder) are answered as missing, as a server
+// without them would.
+export async function serve(folder, port = 0, { hidden = [] } = {}) {
   const root = path.resolve(folder);
+  const hiddenFiles = new Set(hidden.map((name) => path.resolve(root, name)));
   const server = http.createServer(async (req, res) => {
     try {
       const url = new URL(req.url, 'http://127.0.0.1');
@@ -28,6 +31,7 @@ export async function serve(folder, port = 0) {
         res.writeHead(403).end();
         return;
       }
+      if (hiddenFiles.has(file)) throw new Error('hidden');
       const body = await fs.readFile(file);
       res.writeHead(200, {
         'Content-Type': types[path.extname(file)] || 'application/octet-stream',

@@ -1,0 +1,108 @@
+// What the page says when a part of the game does not load, in Debian's
+// Chromium: a missing or unreachable data package, a missing or broken
+// program, a missing loader or file list, a browser without WebAssembly
+// each stop the page with a message that names the cause; a missing sound
+// player or a browser without Web Audio leave the game playing in silence,
+// with a note that says why.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  WOLF_AREA, buildDir, launchBrowser, openGame, readPoses, settle, waitFor,
+} from './helpers.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const poses = readPoses();
+function prepare({ routes = [], init = null }) {
+  return async (page) => {
+    for (const [pattern, handler] of routes) await page.route(pattern, handler);
+    if (init) await page.addInitScript(init);
+  };
+}
+
+describe('a part that does not load stops the page with a message', () => {
+  const failures = [
+    { what: 'the data package is missing', hidden: ['eggcatch.data'],
+      says: ['eggcatch.data,', '404'] },
+    { what: 'the data package cannot be reached', routes: [['**/eggcatch.data', (r) => r.abort('connectionfailed')]],
+      says: ['eggcatch.data,', 'did not load'] },
+    { what: 'the program is missing', hidden: ['eggcatch.wasm'],
+      says: ['eggcatch.wasm', '404'] },
+    { what: 'the program is not WebAssembly',
+      routes: [['**/eggcatch.wasm', (r) => r.fulfill({ status: 200, contentType: 'text/html', body: '<html>moved</html>' })]],
+      says: ['eggcatch.wasm', 'not a program this browser can run'] },
+    { what: 'the loader is missing', hidden: ['eggcatch.js'], says: ['eggcatch.js', 'did not load'] },
+    { what: 'the list of files is missing', hidden: ['eggcatch.data.js'],
+      says: ['eggcatch.data.js', 'did not load'] },
+    { what: 'the browser has no WebAssembly', init: () => { delete window.WebAssembly; },
+      says: ['no WebAssembly'] },
+  ];
+  for (const f of failures) {
+    test(f.what, async () => {
+      const game = await openGame(browser, buildDir, { width: 1000, height: 900 }, prepare(f), f.hidden);
+      try {
+        const page = game.page;
+        const shown = await waitFor(() => page.evaluate(() => window.eggcatchPage.failure));
+        assert.ok(shown, 'a failure is reported');
+        const text = await page.textContent('#message');
+        assert.ok(await page.isVisible('#message'), 'the message is on the page');
+        assert.equal(await page.getAttribute('#message', 'role'), 'alert');
+        for (const words of f.says) assert.ok(text.includes(words), `"${text}" mentions "${words}"`);
+        assert.match(text, /^The game could not start: /);
+        assert.equal(await page.textContent('#status'), text, 'the status line says the same');
+        // Nothing runs, and nothing pretends to.
+        await new Promise((r) => setTimeout(r, 500));
+        const state = await page.evaluate(() => ({
+          frames: window.eggcatchPage.framesShown, code: window.eggcatchPage.exitCode,
+        }));
+        assert.deepEqual(state, { frames: 0, code: null });
+        assert.ok(!(await page.isVisible('#play-again')));
+        assert.deepEqual(game.problems, []);
+      } finally {
+        await game.close();
+      }
+    });
+  }
+});
+
+describe('without sound the game plays on, with a note', () => {
+  const silent = [
+    { what: 'the sound player is missing', hidden: ['speaker-worklet.js'],
+      says: 'speaker-worklet.js' },
+    { what: 'the browser has no Web Audio',
+      init: () => { delete window.AudioContext; delete window.webkitAudioContext; },
+      says: 'no Web Audio' },
+  ];
+  for (const s of silent) {
+    test(s.what, async () => {
+      const game = await openGame(browser, buildDir, { width: 1000, height: 900 }, prepare(s), s.hidden);
+      try {
+        const page = game.page;
+        assert.equal(await settle(page, poses['lower-left'], { only: WOLF_AREA }), 0, 'the game runs');
+        await page.keyboard.press('Home');
+        assert.equal(await settle(page, poses['upper-left'], { only: WOLF_AREA }), 0, 'the key turns the wolf');
+        const state = await waitFor(() => page.evaluate(() => window.eggcatchPage.audio.state.startsWith('off') &&
+          window.eggcatchPage.audio.state));
+        assert.ok(state, 'the sound is off');
+        const status = await page.textContent('#status');
+        assert.ok(status.includes(s.says) && status.includes('plays on without it'), `status: ${status}`);
+        const showing = await waitFor(() => page.evaluate(() => (
+          Number(getComputedStyle(document.getElementById('panel')).opacity) === 1)));
+        assert.ok(showing, 'the note is showing');
+        assert.ok(!(await page.isVisible('#message')), 'no failure message');
+        await page.keyboard.press('End');
+        assert.equal(await settle(page, poses['lower-left'], { only: WOLF_AREA }), 0, 'the game goes on');
+        assert.equal(await page.evaluate(() => window.eggcatchPage.audio.rate), 0);
+        assert.deepEqual(game.problems, []);
+      } finally {
+        await game.close();
+      }
+    });
+  }
+});
