@@ -3,16 +3,21 @@
 // through xdotool, screenshots come out through ImageMagick's import; the
 // game area found in the window is compared, pixel for pixel, with what
 // the headless machine draws for the same poses; the recording must hold
-// the click of each pose; the epilogue must come on standard output.  The
-// window resized keeps the game at 4:3.  Then the ways the program is
+// the click of each pose; the epilogue must come on standard output.  A
+// gamepad, one of SDL's virtual joysticks in the same program, does the same
+// with its buttons and triggers, once a press, as it is plugged in and out.
+// The window resized keeps the game at 4:3.  Then the ways the program is
 // stopped or cannot start: the window closed (also during a click),
 // SIGTERM, SIGINT, no driver file, no background, no display, no sound
 // card.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -307,7 +312,8 @@ class EndToEnd : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  void Start(std::map<std::string, std::string> env = {}) {
+  void Start(std::map<std::string, std::string> env = {},
+             const std::vector<std::string>& argv = {EGGCATCH_EXE}) {
     // In a sanitizer build the program's memory errors stop it as usual, but
     // the leak check is left to the headless tests: at exit the system's
     // libraries under SDL (D-Bus, the GL driver) leave blocks of their own.
@@ -315,7 +321,32 @@ class EndToEnd : public ::testing::Test {
     env.emplace("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
     env.emplace("SDL_AUDIODRIVER", "disk");
     env.emplace("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").string());
-    pid_ = Spawn({EGGCATCH_EXE}, SpawnOptions{game_, env, dir_ / "out.txt", dir_ / "err.txt"});
+    pid_ = Spawn(argv, SpawnOptions{game_, env, dir_ / "out.txt", dir_ / "err.txt"});
+  }
+
+  // The clicks in the recording of SDL's disk writer (32-bit floats, one
+  // channel, 48000 a second, as the face opens the sound card), and the
+  // faults of those that are not right.
+  std::vector<Click> RecordedClicks(std::string& faults, double* seconds = nullptr,
+                                    std::vector<Tone>* all = nullptr, int* exactGaps = nullptr) {
+    const std::string raw = ReadFile(dir_ / "audio.raw");
+    EXPECT_GT(raw.size(), 48000u * 4 / 2) << "no sound recorded";
+    EXPECT_EQ(raw.size() % 4, 0u);
+    std::vector<float> samples(raw.size() / 4);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 4);
+    for (const float v : samples) {
+      if (!std::isfinite(v) || std::abs(v) > 1.0f) {
+        ADD_FAILURE() << "a sample of " << v;
+        break;
+      }
+    }
+    const std::vector<Tone> tones = FindTones(samples, 48000);
+    int gaps = 0;
+    std::vector<Click> clicks = FindClicks(tones, faults, gaps);
+    if (seconds) *seconds = static_cast<double>(samples.size()) / 48000.0;
+    if (all) *all = tones;
+    if (exactGaps) *exactGaps = gaps;
+    return clicks;
   }
 
   // The program's window, once it shows.
@@ -437,18 +468,11 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
       testing_support::CheckEpilogue(ReadFile(dir_ / "out.txt"), testing_support::Ending::Esc), "")
       << ReadFile(dir_ / "out.txt");
 
-  // The recording: 32-bit floats, one channel, 48000 a second, as the
-  // face opens the sound card.
-  const std::string raw = ReadFile(dir_ / "audio.raw");
-  ASSERT_GT(raw.size(), 48000u * 4 / 2) << "no sound recorded";
-  ASSERT_EQ(raw.size() % 4, 0u);
-  std::vector<float> samples(raw.size() / 4);
-  std::memcpy(samples.data(), raw.data(), raw.size());
-  for (const float v : samples) ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= 1.0f);
-  const std::vector<Tone> tones = FindTones(samples, 48000);
   std::string faults;
+  double seconds = 0;
+  std::vector<Tone> tones;
   int exactGaps = 0;
-  const std::vector<Click> clicks = FindClicks(tones, faults, exactGaps);
+  const std::vector<Click> clicks = RecordedClicks(faults, &seconds, &tones, &exactGaps);
   EXPECT_EQ(faults, "");
   EXPECT_EQ(clicks.size(), keys.size() + 1);  // and the Home among the small letters
   // And the other tones of the game are there at their pitches: a step is
@@ -459,8 +483,141 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
   std::printf(
       "ran %.3f s, recorded %.3f s: %zu tones, %zu clicks (%d with the silence exactly 20 ms), "
       "%d steps\n",
-      ran, static_cast<double>(samples.size()) / 48000.0, tones.size(), clicks.size(), exactGaps,
-      steps);
+      ran, seconds, tones.size(), clicks.size(), exactGaps, steps);
+}
+
+// The test's end of the virtual pad's commands (virtual_pad_main.cpp): a
+// FIFO that the program opens for reading as it starts.
+class PadCommands {
+ public:
+  PadCommands(const fs::path& fifo, pid_t program) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end && Running(program)) {
+      fd_ = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd_ >= 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  }
+  ~PadCommands() { Close(); }
+  PadCommands(const PadCommands&) = delete;
+  PadCommands& operator=(const PadCommands&) = delete;
+
+  bool Open() const { return fd_ >= 0; }
+  void Send(const std::string& command) {
+    const std::string line = command + "\n";
+    ASSERT_EQ(write(fd_, line.data(), line.size()), static_cast<ssize_t>(line.size())) << command;
+    // SDL looks at its joysticks each time the program's window looks for
+    // events: within a few milliseconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct PadStep {
+  const char* what;
+  std::vector<std::string> press, release;  // commands, in order
+  int code;                                 // the key code of the pose
+};
+
+TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoAndBackEnds) {
+  const Poses poses = HeadlessPoses(game_);
+  const fs::path fifo = dir_ / "pad";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Start({}, {EGGCATCH_PAD_EXE, fifo.string()});
+  PadCommands pad(fifo, pid_);
+  ASSERT_TRUE(pad.Open()) << "the program did not open its commands";
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  pad.Send("plug Virtual pad");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  // Each turns the wolf away from where the one before left him, and is
+  // held a while.  SDL's names: a is the bottom face button, b the right
+  // one, x the left one, y the top one.
+  const auto button = [](const char* name, int v) {
+    return std::string("button ") + name + " " + std::to_string(v);
+  };
+  const std::vector<PadStep> steps = {
+      {"left shoulder", {button("leftshoulder", 1)}, {button("leftshoulder", 0)}, 71},
+      {"right trigger", {"axis righttrigger 32767"}, {"axis righttrigger -32768"}, 81},
+      // A third of the way down is no press yet; all the way is one.
+      {"left trigger",
+       {"axis lefttrigger -12000", "axis lefttrigger 32767", "axis lefttrigger 20000",
+        "axis lefttrigger 32767"},
+       {"axis lefttrigger -32768"},
+       79},
+      {"right shoulder", {button("rightshoulder", 1)}, {button("rightshoulder", 0)}, 73},
+      {"left face button", {button("x", 1)}, {button("x", 0)}, 71},
+      {"right face button", {button("b", 1)}, {button("b", 0)}, 81},
+      {"bottom face button", {button("a", 1)}, {button("a", 0)}, 79},
+      {"top face button", {button("y", 1)}, {button("y", 0)}, 73},
+      {"d-pad up and left",
+       {button("dpup", 1), button("dpleft", 1)},
+       {button("dpup", 0), button("dpleft", 0)},
+       71},
+      {"d-pad down and right",
+       {button("dpdown", 1), button("dpright", 1)},
+       {button("dpdown", 0), button("dpright", 0)},
+       81},
+      {"d-pad left and down",
+       {button("dpleft", 1), button("dpdown", 1)},
+       {button("dpleft", 0), button("dpdown", 0)},
+       79},
+      {"d-pad right and up",
+       {button("dpright", 1), button("dpup", 1)},
+       {button("dpright", 0), button("dpup", 0)},
+       73},
+  };
+  for (const PadStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    for (const std::string& c : step.press) pad.Send(c);
+    EXPECT_TRUE(AwaitPose(window, poses.byKey.at(step.code))) << Seen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const std::string& c : step.release) pad.Send(c);
+  }
+  // A lone direction of the d-pad turns nothing.
+  for (const char* d : {"dpleft", "dpdown", "dpright", "dpup"}) {
+    pad.Send(button(d, 1));
+    pad.Send(button(d, 0));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(73), nullptr, nullptr, std::chrono::seconds(2)))
+      << "after lone directions: " << Seen();
+
+  // Pulled out and another one plugged in, during play.
+  pad.Send("unplug");
+  pad.Send("plug Second pad");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pad.Send(button("leftshoulder", 1));
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71))) << "the second pad: " << Seen();
+  pad.Send(button("leftshoulder", 0));
+
+  // The end of the commands lets the program's pad thread end with it.
+  pad.Send(button("back", 1));
+  pad.Close();
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Back";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(
+      testing_support::CheckEpilogue(ReadFile(dir_ / "out.txt"), testing_support::Ending::Esc), "")
+      << ReadFile(dir_ / "out.txt");
+  // One click a press, none for a button held, a trigger wavering, a lone
+  // direction or a diagonal's second direction let go first.
+  std::string faults;
+  EXPECT_EQ(RecordedClicks(faults).size(), steps.size() + 1);
+  EXPECT_EQ(faults, "");
+  // Neither SDL nor the pad's commands had anything to complain of.
+  const std::string err = ReadFile(dir_ / "err.txt");
+  EXPECT_EQ(err.find("SDL:"), std::string::npos) << err;
+  EXPECT_EQ(err.find("virtual pad:"), std::string::npos) << err;
 }
 
 TEST_F(EndToEnd, TheGameStays4To3AndCentredWhenTheWindowIsResized) {

@@ -81,7 +81,10 @@ void SdlEventLoop::HandleEvent(const SDL_Event& e) {
         QueueKey(k);
       }
       break;
-    default: break;
+    default:
+      // A gamepad plugged in or out, or its button or trigger.
+      for (const HostKeyEvent& k : pads_.Handle(e)) QueueKey(k);
+      break;
   }
 }
 

@@ -1,7 +1,7 @@
 // The main thread's loop: SDL's events for the window (resized, exposed,
-// closed), the keys for the program, the program's own wake-ups (a new
-// frame, a request to open or close the window, an interrupt), served as
-// they come.
+// closed), the keys and the gamepads' buttons for the program, the
+// program's own wake-ups (a new frame, a request to open or close the
+// window, an interrupt), served as they come.
 #pragma once
 
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include "platform/host/host_key.h"
 #include "platform/machine/screen.h"
 #include "platform/sdl/sdl_face.h"
+#include "platform/sdl/sdl_gamepads.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/thread_link.h"
 
@@ -16,8 +17,8 @@ namespace pc {
 
 class SdlEventLoop {
  public:
-  SdlEventLoop(ThreadLink& link, SdlWindow& window, SdlFace& face)
-      : link_(link), window_(window), face_(face) {}
+  SdlEventLoop(ThreadLink& link, SdlWindow& window, SdlFace& face, SdlGamepads& pads)
+      : link_(link), window_(window), face_(face), pads_(pads) {}
   SdlEventLoop(const SdlEventLoop&) = delete;
   SdlEventLoop& operator=(const SdlEventLoop&) = delete;
 
@@ -33,6 +34,7 @@ class SdlEventLoop {
   ThreadLink& link_;
   SdlWindow& window_;
   SdlFace& face_;
+  SdlGamepads& pads_;
   Screen presented_;  // the frame the window shows
 };
 

@@ -1,6 +1,6 @@
 // Running a program with the SDL face: the parts of one run (the sound
-// card, the window, the hand-over between the threads, the face and the
-// main thread's event loop), the program on its own thread while the main
+// card, the window, the gamepads, the hand-over between the threads, the
+// face and the main thread's event loop), the program on its own thread while the main
 // thread handles the window, and SIGINT and SIGTERM as Ctrl-Break.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_face.h"
+#include "platform/sdl/sdl_gamepads.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/sdl/thread_link.h"
 
@@ -29,13 +30,14 @@ class SdlSession {
   void Interrupt() { face_.Interrupt(); }
 
  private:
-  // Torn down in the reverse order: the loop, the face (its text flushed),
-  // the sound card, the window.
+  // Torn down in the reverse order: the loop, the gamepads, the face (its
+  // text flushed), the sound card, the window.
   ThreadLink link_;
   SdlWindow window_;
   SdlAudio audio_;
   SdlFace face_{link_, audio_};
-  SdlEventLoop loop_{link_, window_, face_};
+  SdlGamepads pads_;
+  SdlEventLoop loop_{link_, window_, face_, pads_};
 };
 
 // Runs a program as the player's program: SDL and the sound card come up,
