@@ -1,9 +1,10 @@
 // The page around the program: it loads the program and its files (with a
 // plain message for whatever fails), lays the picture out as the largest 4:3
-// area of the window, turns keys, touches and gamepad buttons into the key
-// presses the program reads, plays its sound through Web Audio, shows the
-// text screen, and starts a fresh program run for "Play again".  The
-// program (eggcatch.js) calls it through the object `eggcatch` of its module.
+// area of the window, turns keys and touches into the key presses the
+// program reads and hands it the gamepads' buttons, plays its sound through
+// Web Audio, shows the text screen, and starts a fresh program run for
+// "Play again".  The program (eggcatch.js) calls it through the object
+// `eggcatch` of its module.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
@@ -130,8 +131,8 @@
 
   function running() { return run !== null && !run.ended; }
 
-  function remember(source, key) {
-    page.sent.push({ source, key });
+  function remember(source, key, more = {}) {
+    page.sent.push({ source, key, ...more });
     if (page.sent.length > 200) page.sent.shift();
   }
 
@@ -245,51 +246,47 @@
   }
 
   // Gamepads, read with the Gamepad API whenever the program looks for a
-  // key (and a few times a second between runs).  The buttons are taken by
-  // their place on the pad (the API's standard layout), not their labels.
+  // key (and a few times a second between runs).  The page reads each pad's
+  // buttons by their place (the API's standard layout), not their labels,
+  // and hands every change to the program, whose pad table
+  // (src/platform/host/gamepad.h) makes keys of them as the window's does.
   const STANDARD = {
     south: 0, east: 1, west: 2, north: 3, leftShoulder: 4, rightShoulder: 5,
     leftTrigger: 6, rightTrigger: 7, back: 8, start: 9, up: 12, down: 13, left: 14, right: 15,
   };
-  // Buttons held down, as the bits of PAD_BUTTONS.
-  const PAD_BUTTONS = ['south', 'east', 'west', 'north', 'leftShoulder', 'rightShoulder',
+  // The buttons as the program numbers their bits: PadControl's order.
+  const PAD_CONTROLS = ['south', 'east', 'west', 'north', 'leftShoulder', 'rightShoulder',
     'leftTrigger', 'rightTrigger', 'back', 'start', 'up', 'down', 'left', 'right'];
-  const bit = (name) => 1 << PAD_BUTTONS.indexOf(name);
-  // What a press gives: the shoulders and triggers are the corners on
-  // their side; the face buttons are read as a square, the left and the top
-  // button its upper row; the d-pad by its diagonals; Start or Back is Esc.
-  const PAD_KEYS = [
-    [bit('leftShoulder'), 'Home'], [bit('leftTrigger'), 'End'],
-    [bit('rightShoulder'), 'PageUp'], [bit('rightTrigger'), 'PageDown'],
-    [bit('west'), 'Home'], [bit('south'), 'End'], [bit('north'), 'PageUp'], [bit('east'), 'PageDown'],
-    [bit('up') | bit('left'), 'Home'], [bit('down') | bit('left'), 'End'],
-    [bit('up') | bit('right'), 'PageUp'], [bit('down') | bit('right'), 'PageDown'],
-    [bit('start'), 'Escape'], [bit('back'), 'Escape'],
-  ];
-  // An analogue trigger counts as held from half way down until it is
-  // let back to a third.
-  const TRIGGER_DOWN = 0.5;
-  const TRIGGER_UP = 0.35;
-  const pads = new Map();  // by the API's index: { id, held }
+  const bit = (name) => 1 << PAD_CONTROLS.indexOf(name);
+  const TRIGGERS = bit('leftTrigger') | bit('rightTrigger');
+  const padQueue = [];
+  const pads = new Map();  // by the API's index: { id, standard, buttons, left, right }
   let padPolledAt = -1;
 
-  function heldButtons(gamepad, before) {
-    let held = 0;
-    for (const name of PAD_BUTTONS) {
-      const b = gamepad.buttons[STANDARD[name]];
-      if (!b) continue;
-      let down = typeof b === 'object' ? b.pressed : b > 0.5;
-      if ((name === 'leftTrigger' || name === 'rightTrigger') && typeof b.value === 'number') {
-        down = b.value >= ((before & bit(name)) ? TRIGGER_UP : TRIGGER_DOWN);
-      }
-      if (down) held |= bit(name);
-    }
-    return held;
+  function depth(button) {
+    if (!button) return 0;
+    if (typeof button.value === 'number') return Math.min(1, Math.max(0, button.value));
+    return button.pressed ? 1 : 0;
   }
 
-  // Each pad's buttons as they stand now; calls `pressed(keyName, buttons)`
-  // for every press since the last look.
-  function pollPads(pressed) {
+  // A pad as it stands: its buttons held (the triggers' bits aside) and its
+  // triggers' depths.
+  function reading(gamepad) {
+    let buttons = 0;
+    for (const name of PAD_CONTROLS) {
+      const b = gamepad.buttons[STANDARD[name]];
+      if (b && (typeof b === 'object' ? b.pressed : b > 0.5)) buttons |= bit(name);
+    }
+    return {
+      buttons: buttons & ~TRIGGERS,
+      left: depth(gamepad.buttons[STANDARD.leftTrigger]),
+      right: depth(gamepad.buttons[STANDARD.rightTrigger]),
+    };
+  }
+
+  // Looks at every pad; `changed(index, before, now)` hears of each that is
+  // not as it was, and of each that has gone (as let go).
+  function pollPads(changed) {
     const now = performance.now();
     if (now - padPolledAt < 2) return;
     padPolledAt = now;
@@ -299,27 +296,32 @@
     } catch {
       return;  // not allowed here (a frame without the permission)
     }
+    const released = { buttons: 0, left: 0, right: 0 };
     const seen = new Set();
     for (const gamepad of list) {
       if (!gamepad || gamepad.connected === false) continue;
       seen.add(gamepad.index);
       let state = pads.get(gamepad.index);
       if (!state || state.id !== gamepad.id) {
-        state = { id: gamepad.id, held: 0, standard: gamepad.mapping === 'standard' };
+        if (state) changed(gamepad.index, state, released);
+        state = { id: gamepad.id, standard: gamepad.mapping === 'standard', ...released };
         pads.set(gamepad.index, state);
         padsChanged();
       }
       if (!state.standard) continue;
-      const held = heldButtons(gamepad, state.held);
-      const before = state.held;
-      state.held = held;
-      for (const [buttons, key] of PAD_KEYS) {
-        if ((held & buttons) === buttons && (before & buttons) !== buttons) pressed(key, buttons);
+      const r = reading(gamepad);
+      if (r.buttons !== state.buttons || Math.abs(r.left - state.left) >= 0.02 ||
+          Math.abs(r.right - state.right) >= 0.02 || (r.left === 0) !== (state.left === 0) ||
+          (r.right === 0) !== (state.right === 0)) {
+        const before = { buttons: state.buttons, left: state.left, right: state.right };
+        Object.assign(state, r);
+        changed(gamepad.index, before, r);
       }
     }
-    for (const index of Array.from(pads.keys())) {
+    for (const [index, state] of Array.from(pads)) {
       if (!seen.has(index)) {
         pads.delete(index);
+        changed(index, state, released);
         padsChanged();
       }
     }
@@ -336,20 +338,30 @@
   }
 
   function pollPadsInPlay() {
-    pollPads((key) => { sendKey(key, 'gamepad'); unlockSound(); });
+    pollPads((index, before, now) => {
+      padQueue.push({ pad: index, ...now });
+      remember('gamepad', now.buttons, { pad: index, left: now.left, right: now.right });
+      // A button or a trigger going down is a player at the pad.
+      if ((now.buttons & ~before.buttons) || now.left > before.left || now.right > before.right) {
+        inputSeen();
+        unlockSound();
+      }
+    });
   }
 
   // Between runs Start is "Play again", once the end has had a moment.
   (function pollBetweenRuns() {
     if (!running()) {
-      pollPads((key, buttons) => {
-        if (buttons === bit('start') && run && run.ended && performance.now() - run.endedAt > 1000) playAgain();
+      pollPads((index, before, now) => {
+        const start = bit('start');
+        if ((now.buttons & start) && !(before.buttons & start) && run && run.ended &&
+            performance.now() - run.endedAt > 1000) {
+          playAgain();
+        }
       });
     }
     setTimeout(pollBetweenRuns, 100);
   })();
-  window.addEventListener('gamepadconnected', () => pollPads(() => {}));
-  window.addEventListener('gamepaddisconnected', () => pollPads(() => {}));
 
   // --- sound: an AudioWorklet plays what the program renders ------------
   const sound = { context: null, node: null, starting: false, off: false };
@@ -555,6 +567,10 @@
         pollPadsInPlay();
         return queue.length ? queue.shift() : null;
       },
+      takePad() {
+        if (!mine()) return null;
+        return padQueue.length ? padQueue.shift() : null;
+      },
       audioRate() {
         return mine() ? soundRate() : 0;
       },
@@ -615,6 +631,7 @@
     thisRun.ended = true;
     thisRun.endedAt = performance.now();
     queue.length = 0;
+    padQueue.length = 0;
     setStatus(text);
     body.classList.add('ended');
     layout();

@@ -1,14 +1,14 @@
 // Gamepads on the page, through a scripted Gamepad API in Debian's Chromium:
 // the shoulders and triggers, the face buttons by their place and the
-// d-pad's diagonals turn the wolf to all four chutes; a lone d-pad
-// direction, a trigger touched lightly or a button held down give nothing
-// more; pads can be plugged in and out during play; Start or Back is Esc,
-// and after the epilogue Start plays again.
+// d-pad's diagonals turn the wolf to all four chutes, each press with one
+// click; a lone d-pad direction, a trigger touched lightly or a button held
+// down give nothing more; pads can be plugged in and out during play; Start
+// or Back is Esc, and after the epilogue Start plays again.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  WOLF_AREA, buildDir, ended, launchBrowser, openGame, readPoses, referenceText,
-  saveArtifacts, settle,
+  WOLF_AREA, buildDir, countClicks, ended, launchBrowser, openGame, readPoses, recordSound,
+  recordedSound, referenceText, saveArtifacts, settle, waitFor,
 } from './helpers.mjs';
 
 let browser;
@@ -54,13 +54,18 @@ describe('gamepads on the page', () => {
     try {
       const page = game.page;
       const set = (pad, button, value) => page.evaluate(([p, b, v]) => window.testPads.set(p, b, v), [pad, button, value]);
-      const padKeys = () => page.evaluate(() => window.eggcatchPage.sent.filter((s) => s.source === 'gamepad').length);
       const expectPose = async (pose, what) => {
         const differing = await settle(page, poses[pose], { only: WOLF_AREA });
         if (differing !== 0) t.diagnostic(await saveArtifacts(page, what));
         assert.equal(differing, 0, `${what}: the wolf area differs from the ${pose} pose in ${differing} pixels`);
       };
       await expectPose('lower-left', 'the start');
+      // The sound runs (a key that turns nothing starts it), and from here
+      // on every click is counted.
+      await page.keyboard.press('g');
+      assert.ok(await waitFor(() => page.evaluate(() => window.eggcatchPage.audio.rate)), 'the sound plays');
+      await recordSound(page);
+      let presses = 0;
       await page.evaluate(() => window.testPads.plug(0, 'Test pad (standard layout)'));
 
       // Each control turns the wolf away from where the one before left
@@ -80,41 +85,38 @@ describe('gamepads on the page', () => {
         ['right and up', ['right', 'up'], 'upper-right'],
       ];
       for (const [what, buttons, pose] of steps) {
-        const before = await padKeys();
         for (const b of buttons) {
           await set(0, BUTTON[b], 1);
           await pause(60);
         }
         await expectPose(pose, what);
+        ++presses;
         // Held on for a while: no repeat.
         await pause(300);
         for (const b of buttons) await set(0, BUTTON[b], 0);
         await pause(60);
-        assert.equal(await padKeys(), before + 1, `${what} gives one key`);
       }
 
       // A lone direction of the d-pad turns nothing.
-      let before = await padKeys();
       for (const b of ['left', 'down', 'right', 'up']) {
         await set(0, BUTTON[b], 1);
         await pause(100);
         await set(0, BUTTON[b], 0);
       }
       await pause(200);
-      assert.equal(await padKeys(), before, 'a lone d-pad direction gives no key');
       await expectPose('upper-right', 'after lone d-pad directions');
 
       // A trigger counts from half way down; wavering above a third of the
       // way is still the same press.
       await set(0, BUTTON.lt, 0.3);
       await pause(200);
-      assert.equal(await padKeys(), before, 'a light touch of the trigger gives no key');
+      await expectPose('upper-right', 'a light touch of the trigger');
       for (const v of [0.8, 0.4, 0.9, 0.45, 0.7]) {
         await set(0, BUTTON.lt, v);
         await pause(80);
       }
       await expectPose('lower-left', 'the left trigger pressed down');
-      assert.equal(await padKeys(), before + 1, 'a wavering trigger gives one key');
+      ++presses;
       await set(0, BUTTON.lt, 0);
       await pause(100);
 
@@ -128,11 +130,17 @@ describe('gamepads on the page', () => {
       assert.match(await page.textContent('#status'), /"Odd pad" has no standard layout/);
       await set(2, BUTTON.rb, 1);
       await pause(200);
-      assert.equal(await padKeys(), before + 1, 'the odd pad gives no key');
+      await expectPose('lower-left', 'a button of the odd pad');
       await page.evaluate(() => window.testPads.plug(1, 'Second pad'));
       await set(1, BUTTON.rb, 1);
       await expectPose('upper-right', 'the second pad');
+      ++presses;
       await set(1, BUTTON.rb, 0);
+
+      // One click a press, and no more: nothing repeated while held.
+      await pause(300);
+      const rate = await page.evaluate(() => window.eggcatchPage.audio.rate);
+      assert.equal(countClicks(await recordedSound(page), rate), presses, 'one click a press');
 
       // Start is Esc; after the epilogue, Start again is "Play again", and
       // in the new game Back is Esc.

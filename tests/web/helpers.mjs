@@ -267,6 +267,19 @@ export function frequencyBetween(samples, rate, fromMs, toMs) {
   return rate / (2 * halfPeriod);
 }
 
+// The wolf's clicks in a run of samples: 500 Hz for 20 ms, 20 ms of
+// silence, 350 Hz for 20 ms.  Each counts by its second tone, which no
+// other sound of the game is like.
+export function countClicks(samples, rate) {
+  let clicks = 0;
+  for (const span of soundSpans(samples, rate)) {
+    if (Math.abs(span.lengthMs - 20) > 0.5) continue;
+    const f = frequencyBetween(samples, rate, span.startMs + 2, span.startMs + 18);
+    if (Math.abs(f - 350) < 5) ++clicks;
+  }
+  return clicks;
+}
+
 // Tones that follow each other without a pause sound as one run.
 export function spansOfTones(tones) {
   const spans = [];

@@ -33,6 +33,17 @@ EM_JS(int, page_take_key, (char* key, int keySize, char* code, int codeSize), {
   return (e.numLock ? 1 : 0) | (e.shift ? 2 : 0) | (e.ctrl ? 4 : 0) | (e.alt ? 8 : 0) |
          (e.meta ? 16 : 0);
 });
+// The next change of a gamepad on the page: the pad's number as the
+// result (-1 when none waits), its buttons held as the bits of PadControl
+// into `buttons`, its triggers' depths (0 to 1) into `left` and `right`.
+EM_JS(int, page_take_pad, (int* buttons, double* left, double* right), {
+  const p = Module.eggcatch.takePad();
+  if (!p) return -1;
+  HEAP32[buttons >> 2] = p.buttons;
+  HEAPF64[left >> 3] = p.left;
+  HEAPF64[right >> 3] = p.right;
+  return p.pad;
+});
 // The sample rate of the page's sound once it plays (after the first key
 // press), else 0.
 EM_JS(int, page_audio_rate, (), { return Module.eggcatch.audioRate(); });
@@ -174,6 +185,7 @@ void WebFace::Yield(PageTime time, MachineTime now) {
     }
   }
   TakeKeys();
+  TakePads();
 }
 
 void WebFace::TakeKeys() {
@@ -194,9 +206,24 @@ void WebFace::TakeKeys() {
     if (action.kind == WebKeyAction::Kind::Break) {
       keys_.push_back(Input{true, {}});
     } else if (action.kind == WebKeyAction::Kind::Key) {
-      if (const auto stroke = MapHostKey(action.event)) keys_.push_back(Input{false, *stroke});
+      QueueKey(action.event);
     }
   }
+}
+
+void WebFace::TakePads() {
+  for (;;) {
+    int buttons = 0;
+    double left = 0, right = 0;
+    const int pad = page_take_pad(&buttons, &left, &right);
+    if (pad < 0) return;
+    const auto held = static_cast<PadControls>(buttons);
+    for (const HostKeyEvent& key : pads_[pad].Update(held, left, right)) QueueKey(key);
+  }
+}
+
+void WebFace::QueueKey(const HostKeyEvent& key) {
+  if (const auto stroke = MapHostKey(key)) keys_.push_back(Input{false, *stroke});
 }
 
 void WebFace::Finish(MachineTime now, int code) {

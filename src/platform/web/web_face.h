@@ -1,6 +1,7 @@
 // The browser page's face of the machine: the screen on a canvas, keys from
-// the page's keyboard events, the speaker through Web Audio, the game's files
-// from the build's packed file system, the text screen as a text panel.
+// the page's keyboard events, touches and gamepads, the speaker through Web
+// Audio, the game's files from the build's packed file system, the text
+// screen as a text panel.
 // Machine time is paced by sleeping (asyncify), which hands the page back to
 // the browser: only then does it draw, take keys and play sound.
 #pragma once
@@ -8,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 
+#include "platform/host/gamepad.h"
 #include "platform/host/posix_files.h"
 #include "platform/host/terminal_text.h"
 #include "platform/machine/face.h"
@@ -53,12 +56,16 @@ class WebFace final : public Face {
   // all of them when `all`.
   void PostSound(bool all = false);
   void TakeKeys();
+  // The gamepads' changes since the last look, as the keys they press.
+  void TakePads();
+  void QueueKey(const HostKeyEvent& key);
 
   PosixFiles files_;
   YieldPacer pacer_;
   SpeakerFeed speaker_;
   TerminalText text_;
   std::deque<Input> keys_;
+  std::map<int, Gamepad> pads_;  // by the page's number of the pad
   bool frameDirty_ = false;
   Screen frame_;
   std::array<std::uint8_t, Screen::kWidth * Screen::kHeight * 4> rgba_{};
