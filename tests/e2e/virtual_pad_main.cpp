@@ -10,8 +10,6 @@
 //   axis NAME VALUE    sets an axis (lefttrigger: -32768 let go, 32767 down)
 // The thread ends with the commands; the program ends as the game does.
 #include <SDL.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <cstdio>
 #include <fstream>
@@ -109,15 +107,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s COMMAND_FIFO\n", argv[0]);
     return 64;
   }
-  // SIGINT and SIGTERM go to the program's own watcher, as RunWithSdl
-  // wants: blocked in this thread too.
-  sigset_t stops;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-  std::thread driver(Drive, std::string(argv[1]));
-  const int code = pc::RunWithSdl(eggCatchProgram);
-  driver.join();
+  const std::string fifo = argv[1];
+  std::thread driver;
+  // The pad's thread starts from the program's, once SDL and its game
+  // controllers are up: what SDL set up is then the pad's to use (and a
+  // thread of the program's has SIGINT and SIGTERM blocked, as RunWithSdl
+  // wants of every thread but its watcher).
+  const int code = pc::RunWithSdl([&] {
+    driver = std::thread(Drive, fifo);
+    eggCatchProgram();
+  });
+  if (driver.joinable()) driver.join();
   return code;
 }
