@@ -29,7 +29,10 @@
     displayOpen: false,
     failure: null,
     layout: null,
-    // The last key presses handed to the program, with where they came from.
+    // A key, touch or button has come (the note over the picture goes).
+    inputSeen: false,
+    // The last key presses and gamepad changes handed to the program, with
+    // where they came from.
     sent: [],
     pads: [],
     audio: { state: 'waiting for a key', rate: 0, posted: 0, player: null },
