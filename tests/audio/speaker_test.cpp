@@ -360,13 +360,18 @@ TEST(SpscRing, RefusesItemsWhenFull) {
 
 // A sound card whose callbacks ask for 256 samples at a time on its own
 // clock, `drift` fast against the host's, each callback up to `jitter`
-// late; and a paced game whose machine time runs with the host clock.
+// late; and a paced game whose machine time runs with the host clock.  The
+// card may stop for a while (it ran dry and took up again later), and the
+// game's thread too (its changes reach the stream late, or the pacer goes
+// on from a new epoch, so that host times run ahead of machine time).
 struct SimulatedCard {
+  static constexpr int kBlock = 256;
+
   explicit SimulatedCard(double cardDrift = 0.0, HostTime cardJitter = {})
       : drift(cardDrift), jitter(cardJitter) {}
 
   // Runs callbacks up to `until` on the host clock, pushing each change the
-  // moment the game reaches it (plus `delay`, a stall of the game).
+  // moment the game reaches it (plus `delays`, of each change).
   void Run(std::vector<SpeakerEvent> script, HostTime until,
            const std::vector<HostTime>& delays = {}) {
     std::size_t next = 0;
@@ -374,9 +379,7 @@ struct SimulatedCard {
       seed = seed * 6364136223846793005u + 1442695040888963407u;
       const auto span = static_cast<std::uint64_t>(jitter.count());
       const HostTime late{span > 0 ? static_cast<std::int64_t>((seed >> 33) % span) : 0};
-      const HostTime callback = HostTime{static_cast<std::int64_t>(static_cast<double>(frames) *
-                                                                   1e9 / (kRate * (1.0 + drift)))} +
-                                late;
+      const HostTime callback = CallbackTimeOf(static_cast<double>(frames)) + late;
       if (callback > until) break;
       for (; next < script.size(); ++next) {
         const HostTime host = HostOf(script[next].time);
@@ -385,13 +388,28 @@ struct SimulatedCard {
         stream.Push(script[next].state, script[next].time, host);
       }
       stream.Flush();
-      out.resize(frames + 256);
-      stream.Render(out.data() + frames, 256, callback);
-      frames += 256;
+      out.resize(frames + kBlock);
+      stream.Render(out.data() + frames, kBlock, callback);
+      frames += kBlock;
     }
   }
+  // The host time a change at `t` is due at, as the pacer gives it.
   HostTime HostOf(MachineTime t) const {
-    return hostBase + std::chrono::duration_cast<HostTime>(t);
+    const HostTime host = hostBase + std::chrono::duration_cast<HostTime>(t);
+    return t >= epochMovesAt ? host + epochMovesBy : host;
+  }
+  // When the card asks for sample `position`, without the jitter.
+  HostTime CallbackTimeOf(double position) const {
+    const HostTime at{static_cast<std::int64_t>(position * 1e9 / (kRate * (1.0 + drift)))};
+    return at >= stopsAt ? at + stopsFor : at;
+  }
+  // How far the sound at sample `position` is from where it was aimed: the
+  // stream's latency after the due time of the change at `t`, on the card's
+  // clock as its callbacks show it (half the jitter late, on the whole).
+  double MsOffAim(double position, MachineTime t) const {
+    return std::chrono::duration<double, std::milli>(CallbackTimeOf(position) + jitter / 2 -
+                                                     (HostOf(t) + stream.config().latency))
+        .count();
   }
 
   SpeakerStream stream;
@@ -399,23 +417,67 @@ struct SimulatedCard {
   HostTime jitter;
   std::uint64_t seed = 1;
   HostTime hostBase{};
+  // From `stopsAt` on the card runs `stopsFor` later; from machine time
+  // `epochMovesAt` on the game's changes are due `epochMovesBy` later.
+  HostTime stopsAt = HostTime::max(), stopsFor{};
+  MachineTime epochMovesAt = MachineTime::max();
+  HostTime epochMovesBy{};
   std::size_t frames = 0;
   std::vector<float> out;
 };
 
-// 64 clicks of 20 ms, 50 1/12 ms apart: started at every phase against the
-// callbacks.
+// 64 clicks of 20 ms, 130 1/12 ms apart (the silences long enough to
+// follow a card): started at every phase against the callbacks.
 std::vector<SpeakerEvent> Clicks() {
   std::vector<SpeakerEvent> script;
   for (int i = 0; i < 64; ++i) {
-    const MachineTime t = Milliseconds(100) + i * (Milliseconds(50) + Ps(83'333'333));
+    const MachineTime t = Milliseconds(100) + i * (Milliseconds(130) + Ps(83'333'333));
     script.push_back({On(DivisorOf(440)), t});
     script.push_back({kOff, t + Milliseconds(20)});
   }
   return script;
 }
 
-TEST(SpeakerStream, ToneStartsLeaveTheCallbackWithinTwelveMilliseconds) {
+// `count` clicks a second apart from 100 ms on: `hz1` for 20 ms, 20 ms of
+// silence, `hz2` for 20 ms.  The wolf's is 500 Hz and 350 Hz; at 440 Hz and
+// 330 Hz no flip of the wave falls on a tone's end, and the edges of the
+// tones measure exactly.
+std::vector<SpeakerEvent> WolfClicks(int count = 4, std::uint32_t hz1 = 500,
+                                     std::uint32_t hz2 = 350) {
+  std::vector<SpeakerEvent> script;
+  for (int i = 0; i < count; ++i) {
+    const MachineTime t = Milliseconds(100) + i * Milliseconds(1000);
+    script.push_back({On(DivisorOf(hz1)), t});
+    script.push_back({kOff, t + Milliseconds(20)});
+    script.push_back({On(DivisorOf(hz2)), t + Milliseconds(40)});
+    script.push_back({kOff, t + Milliseconds(60)});
+  }
+  return script;
+}
+
+// Every tone of the script (rendered in `card`) as long as its machine time
+// says to a millionth of a sample, and so every silence under 100 ms; a
+// longer one within the trim the stream may give it.  The tones in `card`
+// must be as many as the script's.  `far` allows the longer silences any
+// length.
+void ExpectLengthsKept(const SimulatedCard& card, const std::vector<SpeakerEvent>& script,
+                       bool far = false) {
+  const auto spans = SoundSpans(card.out);
+  ASSERT_EQ(spans.size() * 2, script.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const MachineTime start = script[2 * i].time, end = script[2 * i + 1].time;
+    EXPECT_NEAR(spans[i].end - spans[i].start, At(end) - At(start), 1e-6) << "tone " << i;
+    if (i == 0) continue;
+    const MachineTime silence = start - script[2 * i - 1].time;
+    const bool isLong = silence >= SpeakerStream::kLongSilence;
+    if (far && isLong) continue;
+    EXPECT_NEAR(spans[i].start - spans[i - 1].end, At(silence),
+                (isLong ? At(silence) * SpeakerStream::kTrim : 0.0) + 1e-6)
+        << "silence before tone " << i;
+  }
+}
+
+TEST(SpeakerStream, TonesLeaveTheCallbackAtTheirLatencyAndKeepTheirLengths) {
   struct Case {
     const char* name;
     double drift;
@@ -424,37 +486,29 @@ TEST(SpeakerStream, ToneStartsLeaveTheCallbackWithinTwelveMilliseconds) {
   const Case cases[] = {
       {"steady card", 0.0, HostTime{}},
       {"callbacks up to 1.5 ms late", 0.0, std::chrono::microseconds(1500)},
-      // SDL's disk writer sleeps 5 ms for every 5.33 ms buffer.
-      {"clock 6.7 % fast", 0.067, HostTime{}},
-      {"clock 5 % slow, jittery", -0.05, milliseconds(1)},
+      // PulseAudio's null sink counts whole microseconds a chunk: 0.03 %.
+      {"clock 0.03 % fast, jittery", 0.0003, milliseconds(1)},
+      {"clock 0.05 % slow", -0.0005, HostTime{}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     SimulatedCard card(c.drift, c.jitter);
-    card.Run(Clicks(), HostTime{4'000'000'000});
+    const std::vector<SpeakerEvent> script = Clicks();
+    card.Run(script, HostTime{8'600'000'000});
     const auto stats = card.stream.Stats();
-    EXPECT_EQ(stats.toneStarts, 64u) << c.name;
-    EXPECT_EQ(stats.lateChanges, 0u) << c.name;
-    EXPECT_LE(stats.maxStartLatency, milliseconds(12)) << c.name;
+    EXPECT_EQ(stats.toneStarts, 64u);
+    EXPECT_EQ(stats.lateChanges, 0u);
+    EXPECT_EQ(stats.stalls, 0u);
+    EXPECT_EQ(stats.outOfStep, 0u);
+    // The latency and at most one block of the card.
+    EXPECT_LE(stats.maxStartLatency, card.stream.config().latency + milliseconds(6));
+    ExpectLengthsKept(card, script);
+    // Every tone within a millisecond of its aim, the first ones too.
     const auto spans = SoundSpans(card.out);
-    ASSERT_EQ(spans.size(), 64u) << c.name;
     for (std::size_t i = 0; i < spans.size(); ++i) {
-      EXPECT_NEAR(spans[i].end - spans[i].start, 960.0, 1e-6) << c.name << " " << i;
+      EXPECT_NEAR(card.MsOffAim(spans[i].start, script[2 * i].time), 0.0, 1.0) << i;
     }
   }
-}
-
-// The wolf's click, a second apart: 500 Hz for 20 ms, 20 ms of silence,
-// 350 Hz for 20 ms.
-std::vector<SpeakerEvent> WolfClicks() {
-  std::vector<SpeakerEvent> script;
-  for (int i = 0; i < 4; ++i) {
-    const MachineTime t = Milliseconds(100) + i * Milliseconds(1000);
-    script.push_back({On(DivisorOf(500)), t});
-    script.push_back({kOff, t + Milliseconds(20)});
-    script.push_back({On(DivisorOf(350)), t + Milliseconds(40)});
-    script.push_back({kOff, t + Milliseconds(60)});
-  }
-  return script;
 }
 
 TEST(SpeakerStream, AClickKeepsItsSilenceOnACardThatDrifts) {
@@ -464,7 +518,7 @@ TEST(SpeakerStream, AClickKeepsItsSilenceOnACardThatDrifts) {
     card.Run(WolfClicks(), HostTime{4'500'000'000});
     const auto spans = SoundSpans(card.out);
     ASSERT_EQ(spans.size(), 8u);
-    // Within a sample (where the wave's last edge falls): a mapping moved
+    // Within a sample (where the wave's last edge falls): a line moved
     // inside the click would shift its second half by milliseconds.
     for (std::size_t i = 0; i < spans.size(); i += 2) {
       EXPECT_NEAR(spans[i].end - spans[i].start, 960.0, 1.0) << i;
@@ -474,45 +528,92 @@ TEST(SpeakerStream, AClickKeepsItsSilenceOnACardThatDrifts) {
   }
 }
 
-TEST(SpeakerStream, SteadyClocksKeepOneMappingAndExactSpacing) {
+TEST(SpeakerStream, SteadyClocksKeepOneLineAndExactSpacing) {
   SimulatedCard card;
-  card.Run(Clicks(), HostTime{4'000'000'000});
-  EXPECT_EQ(card.stream.Stats().anchors, 1u);
+  card.Run(Clicks(), HostTime{8'600'000'000});
   const auto spans = SoundSpans(card.out);
   ASSERT_EQ(spans.size(), 64u);
   for (std::size_t i = 1; i < spans.size(); ++i) {
-    // 50 1/12 ms apart in machine time, and as far apart in samples.
-    EXPECT_NEAR(spans[i].start - spans[i - 1].start, 2400.0 + 4.0, 1e-6) << i;
+    // 130 1/12 ms apart in machine time, and as far apart in samples.
+    EXPECT_NEAR(spans[i].start - spans[i - 1].start, 6240.0 + 4.0, 1e-6) << i;
   }
 }
 
-TEST(SpeakerStream, KeepsTheMappingThroughATuneAndMovesItOnlyInSilence) {
-  // The card's clock runs 0.1 % fast or slow against the host's.  The
-  // three notes of a tune, back to back, keep their exact machine-time
-  // lengths; after two seconds of silence the next click is placed afresh.
-  for (const double drift : {0.001, -0.001}) {
-    SimulatedCard card(drift);
-    const MachineTime t0 = Milliseconds(100), note = Milliseconds(300);
-    const std::vector<SpeakerEvent> script = {
-        {On(DivisorOf(440)), t0},
-        {kOff, t0 + note},
-        {On(DivisorOf(600)), t0 + note},
-        {kOff, t0 + 2 * note},
-        {On(65536), t0 + 2 * note},
-        {kOff, t0 + 3 * note},
-        {On(DivisorOf(440)), Milliseconds(3000)},
-        {kOff, Milliseconds(3020)},
-    };
-    card.Run(script, HostTime{3'200'000'000});
+TEST(SpeakerStream, FollowsACardsDriftBySilencesAloneAndStaysOnItsAim) {
+  // A minute of clicks on a card 0.05 % fast or slow: 30 ms apart by the
+  // end, were the stream not to follow.  It does, a part in a thousand of
+  // each silence at most, and the tones keep their lengths.
+  for (const double drift : {0.0005, -0.0005}) {
+    SCOPED_TRACE(drift);
+    SimulatedCard card(drift, milliseconds(1));
+    const std::vector<SpeakerEvent> script = WolfClicks(60, 440, 330);
+    card.Run(script, HostTime{60'500'000'000});
+    ExpectLengthsKept(card, script);
     const auto spans = SoundSpans(card.out);
-    ASSERT_EQ(spans.size(), 2u) << drift;
-    EXPECT_NEAR(spans[0].end - spans[0].start, 3 * 14400.0, 1e-6) << drift;
-    EXPECT_NEAR(spans[1].end - spans[1].start, 960.0, 1e-6) << drift;
+    EXPECT_NEAR(card.MsOffAim(spans.back().start, script[script.size() - 2].time), 0.0, 1.0);
+    EXPECT_NEAR(card.stream.Stats().drift, drift, 1e-4);
+    EXPECT_EQ(card.stream.Stats().outOfStep, 0u);
+  }
+}
+
+TEST(SpeakerStream, ACardFarOffItsRateHasOnlyLongSilencesMoved) {
+  // SDL's disk writer runs a few per cent slow; a card may run fast.  A
+  // click and a tune like the loss tune (at pitches whose flips fall on no
+  // tone's end, so that the edges measure exactly): the 500 ms and 700 ms
+  // pauses may follow the card, the click's 20 ms and the tune's 2 ms
+  // between two notes may not.
+  for (const double drift : {-0.03, 0.03}) {
+    SCOPED_TRACE(drift);
+    SimulatedCard card(drift);
+    std::vector<SpeakerEvent> script;
+    MachineTime t = Milliseconds(100);
+    auto note = [&](int hz, int ms) {
+      if (hz) {
+        script.push_back({On(DivisorOf(static_cast<std::uint32_t>(hz))), t});
+        script.push_back({kOff, t + Milliseconds(ms)});
+      }
+      t += Milliseconds(ms);
+    };
+    for (int i = 0; i < 8; ++i) {
+      note(440, 20), note(0, 20), note(330, 20), note(0, 500);
+      note(930, 90), note(0, 700), note(470, 45), note(0, 2), note(130, 45), note(0, 300);
+    }
+    card.Run(script, std::chrono::duration_cast<HostTime>(t) + milliseconds(100));
+    ExpectLengthsKept(card, script, true);
     const auto stats = card.stream.Stats();
-    EXPECT_EQ(stats.anchors, 2u) << drift;
-    EXPECT_EQ(stats.lateChanges, 0u) << drift;
-    EXPECT_LE(stats.maxStartLatency, milliseconds(12)) << drift;
-    EXPECT_GT(stats.lastStartLatency, HostTime::zero()) << drift;
+    EXPECT_GT(stats.outOfStep, 0u);
+    EXPECT_EQ(stats.lateChanges, 0u);
+    EXPECT_EQ(stats.stalls, 0u);
+    // Never further off its aim than what 1.4 s of sound without a long
+    // silence brings at 3 %, and the line is back on it at the last click.
+    const auto spans = SoundSpans(card.out);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_LT(std::abs(card.MsOffAim(spans[i].start, script[2 * i].time)), 45.0) << i;
+    }
+    EXPECT_NEAR(card.MsOffAim(spans[spans.size() - 5].start, script[script.size() - 10].time), 0.0,
+                1.0);
+  }
+}
+
+TEST(SpeakerStream, AStallOfTheCardCostsAGapThenTheNextToneIsOnItsAim) {
+  // 2.35 s in, between two clicks, the card stops for 50 ms and takes up
+  // where it was, 50 ms late.
+  SimulatedCard card;
+  card.stopsAt = milliseconds(2350);
+  card.stopsFor = milliseconds(50);
+  const std::vector<SpeakerEvent> script = WolfClicks(5, 440, 330);
+  card.Run(script, HostTime{5'000'000'000});
+  const auto stats = card.stream.Stats();
+  EXPECT_EQ(stats.stalls, 1u);
+  const auto spans = SoundSpans(card.out);
+  ASSERT_EQ(spans.size(), 10u);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_NEAR(spans[i].end - spans[i].start, 960.0, 1e-6) << i;
+    // Every click on its aim: the one after the stall too.
+    EXPECT_NEAR(card.MsOffAim(spans[i].start, script[2 * i].time), 0.0, 1.0) << i;
+  }
+  for (std::size_t i = 1; i < spans.size(); i += 2) {
+    EXPECT_NEAR(spans[i].start - spans[i - 1].end, 960.0, 1e-6) << i;
   }
 }
 
@@ -526,11 +627,57 @@ TEST(SpeakerStream, GameStallLengthensOnlyTheToneItHitsAndTheNextIsOnTime) {
   card.Run(script, milliseconds(800), {HostTime{}, milliseconds(200), HostTime{}, HostTime{}});
   const auto spans = SoundSpans(card.out);
   ASSERT_EQ(spans.size(), 2u);
-  EXPECT_GT(spans[0].end - spans[0].start, 960.0 + 190 * 48);
+  // Longer by the 200 ms, less the stream's latency that it had in hand.
+  EXPECT_GT(spans[0].end - spans[0].start, 960.0 + 185 * 48);
   EXPECT_NEAR(spans[1].end - spans[1].start, 960.0, 1e-6);
+  EXPECT_NEAR(card.MsOffAim(spans[1].start, script[2].time), 0.0, 1.0);
   const auto stats = card.stream.Stats();
   EXPECT_EQ(stats.lateChanges, 1u);
-  EXPECT_LE(stats.lastStartLatency, milliseconds(12));
+  EXPECT_EQ(stats.stalls, 1u);
+}
+
+TEST(SpeakerStream, AfterThePacerMovesItsEpochTheNextToneIsOnTime) {
+  // The game's thread stopped for 300 ms in the silence before the third
+  // click: the pacer goes on from a new epoch, and the clicks from it.
+  SimulatedCard card;
+  card.epochMovesAt = Milliseconds(2100);
+  card.epochMovesBy = milliseconds(300);
+  const std::vector<SpeakerEvent> script = WolfClicks(5, 440, 330);
+  card.Run(script, HostTime{5'500'000'000});
+  EXPECT_EQ(card.stream.Stats().stalls, 1u);
+  EXPECT_EQ(card.stream.Stats().lateChanges, 0u);
+  const auto spans = SoundSpans(card.out);
+  ASSERT_EQ(spans.size(), 10u);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_NEAR(spans[i].end - spans[i].start, 960.0, 1e-6) << i;
+    EXPECT_NEAR(card.MsOffAim(spans[i].start, script[2 * i].time), 0.0, 1.0) << i;
+  }
+}
+
+TEST(SpeakerStream, IsHandedOutOnlyOnceTheLastNoteHasBeenRenderedAndTheQueueBehindIt) {
+  const std::vector<SpeakerEvent> script = {{On(DivisorOf(440)), Milliseconds(100)},
+                                            {kOff, Milliseconds(150)}};
+  const HostTime queue = milliseconds(25);
+  // Changes still in the queue, not yet taken by a callback.
+  SimulatedCard card;
+  card.stream.Push(script[0].state, script[0].time, card.HostOf(script[0].time));
+  card.stream.Push(script[1].state, script[1].time, card.HostOf(script[1].time));
+  EXPECT_FALSE(card.stream.HandedOut(queue));
+  // The tone's end leaves the callback at its latency; the queue's length
+  // after that it has been played.  The callbacks come 5 1/3 ms apart.
+  const HostTime end = card.HostOf(script[1].time) + card.stream.config().latency;
+  card.Run({}, end);
+  EXPECT_FALSE(card.stream.HandedOut(queue));
+  card.Run({}, end + queue - milliseconds(8));
+  EXPECT_FALSE(card.stream.HandedOut(queue));
+  card.Run({}, end + queue + milliseconds(8));
+  EXPECT_TRUE(card.stream.HandedOut(queue));
+  // A muted stream has nothing left to play.
+  SimulatedCard muted;
+  muted.stream.Push(script[0].state, script[0].time, HostTime{});
+  EXPECT_FALSE(muted.stream.HandedOut(queue));
+  muted.stream.Mute();
+  EXPECT_TRUE(muted.stream.HandedOut(queue));
 }
 
 TEST(SpeakerStream, FullQueueKeepsTheNewestState) {

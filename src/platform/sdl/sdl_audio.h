@@ -1,5 +1,5 @@
 // The sound card through SDL: opened at 48 kHz, one channel of floats, a
-// buffer of 5 ms, its callback rendering the speaker stream.  Without a
+// buffer of 3 ms, its callback rendering the speaker stream.  Without a
 // card (or without SDL's audio) the speaker is silent.
 #pragma once
 
@@ -15,6 +15,17 @@ namespace pc {
 
 class SdlAudio {
  public:
+  // What the face asks of a PulseAudio server (PipeWire's too) for the
+  // queue ahead of the card, unless the player has set PULSE_LATENCY_MSEC:
+  // the server keeps most of it in the stream's buffer and the rest in the
+  // sink.  Less runs dry under load (measured: 10 ms does on an idle
+  // machine); more only adds latency.
+  static constexpr int kServerLatencyMs = 15;
+
+  // Before SDL or any thread starts: the setting above, for the PulseAudio
+  // client library SDL's `pulseaudio` driver uses.
+  static void PrepareEnvironment();
+
   // Main thread: brings up SDL's audio and opens the card, if there is one.
   SdlAudio();
   ~SdlAudio();
@@ -29,13 +40,19 @@ class SdlAudio {
   // stream's queue full.
   void Push(const SpeakerState& state, MachineTime time, HostTime host);
   void Flush();
+  // Program's thread, when the program has ended: waits (half a second at
+  // most) until the card has played the last change, so that the last note
+  // of a tune sounds to its end before the card is closed.
+  void Drain();
   // Any thread: silent from the next callback on.
   void Mute();
+  SpeakerStreamStats Stats() const;
 
  private:
   static void SDLCALL Callback(void* self, Uint8* bytes, int length);
 
   SDL_AudioDeviceID device_ = 0;
+  HostTime queued_{};  // what the card and the server hold ahead of it
   std::optional<SpeakerStream> stream_;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/sdl/sdl_face.h"
 
 #include "platform/host/time_of_day.h"
+#include "platform/sdl/frame_trace.h"
 
 namespace pc {
 
@@ -36,7 +37,9 @@ void SdlFace::ShowFrame(const Screen& screen, MachineTime) {
 }
 
 void SdlFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
-  if (audio_.Playing() && !pacer_.Hurrying()) audio_.Push(state, now, pacer_.HostTimeOf(now));
+  const HostTime due = pacer_.HostTimeOf(now);
+  TraceSpeaker(due, now, state.sounding ? state.divisor : 0);
+  if (audio_.Playing() && !pacer_.Hurrying()) audio_.Push(state, now, due);
 }
 
 TimeOfDay SdlFace::TimeOfDayAt(MachineTime) { return LocalTimeOfDay(); }

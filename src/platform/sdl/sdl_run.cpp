@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/machine/machine.h"
+#include "platform/sdl/frame_trace.h"
 
 namespace pc {
 
@@ -19,7 +20,15 @@ int SdlSession::Run(const std::function<void()>& program) {
   int code = 0;
   Machine machine(face_);
   std::thread run([&] {
+    // The program's thread hands the speaker's changes to the sound card
+    // as their time comes: above other work of the desktop, where the
+    // system lets it (root, or RealtimeKit through SDL), as SDL raises its
+    // audio thread.  Else it runs as it is.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     code = RunProgram(machine, program);
+    audio_.Drain();
+    const SpeakerStreamStats sound = audio_.Stats();
+    TraceSound(sound.stalls, sound.lateChanges, sound.outOfStep, sound.droppedChanges, sound.drift);
     link_.ProgramEnded();
   });
   loop_.Run();
@@ -38,6 +47,7 @@ int RunWithSdl(const std::function<void()>& program) {
   // SDL_RENDER_DRIVER in the environment still chooses another.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SdlAudio::PrepareEnvironment();
   sigset_t stops, previous;
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);
