@@ -68,12 +68,8 @@ std::vector<float> StreamSpeaker(std::span<const SpeakerEvent> events, int sampl
                                  pc::SpeakerStreamStats* stats) {
   std::vector<float> out;
   if (events.empty()) return out;
-  pc::SpeakerStreamConfig config;
-  config.sampleRate = sampleRate;
-  // The device buffer's length and a margin, as the window's face sets it.
-  const pc::HostTime blockLength{std::int64_t{block} * 1'000'000'000 / sampleRate};
-  config.latency = blockLength + std::chrono::microseconds(2500);
-  pc::SpeakerStream stream(config);
+  // Set as the window's face sets it for its card.
+  pc::SpeakerStream stream(pc::StreamConfigFor(sampleRate, block));
   const pc::HostTime hostBase = std::chrono::seconds(10);  // host time of machine time 0
   auto hostOf = [&](pc::MachineTime t) {
     return hostBase + std::chrono::duration_cast<pc::HostTime>(t);

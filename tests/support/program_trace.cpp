@@ -1,0 +1,82 @@
+// Reading the program's trace file (see the header).
+#include "support/program_trace.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace testing_support {
+
+namespace {
+
+// The pixel bytes after each "F" line.
+constexpr std::size_t kFramePixels = 320 * 200;
+
+}  // namespace
+
+ProgramTrace ReadProgramTrace(const std::filesystem::path& path) {
+  ProgramTrace trace;
+  std::ifstream in(path, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), {});
+  std::size_t at = 0;
+  while (at < all.size()) {
+    const std::size_t eol = all.find('\n', at);
+    if (eol == std::string::npos) break;
+    const std::string line = all.substr(at, eol - at);
+    at = eol + 1;
+    long long ns = 0, ps = 0;
+    int code = 0;
+    unsigned divisor = 0;
+    unsigned long long stalls = 0, late = 0, outOfStep = 0, dropped = 0;
+    double drift = 0;
+    if (line.empty()) continue;
+    switch (line[0]) {
+      case 'K':
+        if (std::sscanf(line.c_str(), "K %lld %d", &ns, &code) == 2) {
+          trace.keys.push_back({pc::HostTime{ns}, code});
+        }
+        break;
+      case 'F':
+        if (std::sscanf(line.c_str(), "F %lld", &ns) == 1) {
+          trace.frames.push_back(pc::HostTime{ns});
+          at += kFramePixels;
+        }
+        break;
+      case 'S':
+        if (std::sscanf(line.c_str(), "S %lld %lld %u", &ns, &ps, &divisor) == 3) {
+          trace.speaker.push_back({pc::HostTime{ns}, pc::MachineTime{ps}, divisor});
+        }
+        break;
+      case 'A':
+        if (std::sscanf(line.c_str(), "A %llu %llu %llu %llu %lf", &stalls, &late, &outOfStep,
+                        &dropped, &drift) == 5) {
+          trace.sound = TracedSound{stalls, late, outOfStep, dropped, drift};
+        }
+        break;
+      default: break;  // not ours
+    }
+  }
+  return trace;
+}
+
+std::vector<TracedTone> TonesOf(const std::vector<TracedSpeaker>& speaker) {
+  std::vector<TracedTone> tones;
+  std::uint32_t sounding = 0;
+  TracedTone open{};
+  for (std::size_t i = 0; i < speaker.size(); ++i) {
+    const TracedSpeaker& s = speaker[i];
+    // Only the last change of an instant counts.
+    if (i + 1 < speaker.size() && speaker[i + 1].time == s.time) continue;
+    if (s.divisor == sounding) continue;
+    if (sounding != 0) {
+      open.length = s.time - open.start;
+      tones.push_back(open);
+    }
+    if (s.divisor != 0) open = TracedTone{s.time, {}, s.divisor, s.due};
+    sounding = s.divisor;
+  }
+  return tones;
+}
+
+}  // namespace testing_support

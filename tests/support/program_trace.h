@@ -1,0 +1,58 @@
+// What the real program writes to the file that EGGCATCH_TRACE names, read
+// back whole once it has ended: the key presses that reached its window,
+// the frames it presented, every change of the speaker with its machine
+// time and the host time it was due, and at the end what its sound stream
+// counted.  All host times are CLOCK_MONOTONIC nanoseconds.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/machine/machine_time.h"
+
+namespace testing_support {
+
+struct TracedKey {
+  pc::HostTime at;
+  int scancode;
+};
+
+// The speaker as the machine drove it: from machine time `time` (due on the
+// host's clock at `due`) it sounds at the divisor, or is silent (0).
+struct TracedSpeaker {
+  pc::HostTime due;
+  pc::MachineTime time;
+  std::uint32_t divisor;
+};
+
+// What the sound stream counted over the whole run.
+struct TracedSound {
+  std::uint64_t stalls = 0, lateChanges = 0, outOfStep = 0, dropped = 0;
+  double drift = 0;  // the card's rate against the host's, less 1
+};
+
+struct ProgramTrace {
+  std::vector<TracedKey> keys;
+  std::vector<pc::HostTime> frames;
+  std::vector<TracedSpeaker> speaker;
+  std::optional<TracedSound> sound;  // written as the program ends
+};
+
+ProgramTrace ReadProgramTrace(const std::filesystem::path& path);
+
+// One tone of the speaker: a run of one divisor, from the machine time it
+// started at (due at `due` on the host's clock) for `length`.
+struct TracedTone {
+  pc::MachineTime start, length;
+  std::uint32_t divisor;
+  pc::HostTime due;
+  double Hz() const { return static_cast<double>(pc::kPitClockHz) / divisor; }
+};
+
+// The tones of the speaker's changes.  Changes at one instant count as the
+// last of them (Sound after NoSound gates the old divisor on for no time).
+std::vector<TracedTone> TonesOf(const std::vector<TracedSpeaker>& speaker);
+
+}  // namespace testing_support

@@ -1,0 +1,324 @@
+// A whole game through a private sound server, recorded and compared (see
+// the header).
+#include "support/pulse_game.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "support/processes.h"
+#include "support/pulse_recorder.h"
+#include "support/tone_finder.h"
+
+namespace testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRate = 48000;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a short command to its end; its standard output.
+std::string Output(const std::vector<std::string>& argv, const fs::path& scratch,
+                   const std::string& display) {
+  SpawnOptions options;
+  options.env = {{"DISPLAY", display}};
+  options.out = scratch / "command.out";
+  const pid_t pid = Spawn(argv, options);
+  if (pid < 0) return {};
+  Reap(pid, std::chrono::seconds(20));
+  return ReadAll(options.out);
+}
+
+// Loops that keep every core busy at normal priority, each for at most
+// `limit`, and ended with the test process if it dies first.
+class BusyCores {
+ public:
+  explicit BusyCores(std::chrono::seconds limit) {
+    const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    for (long i = 0; i < cores; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const auto end = Clock::now() + limit;
+        volatile std::uint64_t x = 0;
+        while (Clock::now() < end) {
+          for (int k = 0; k < 100000; ++k) x = x + 1;
+        }
+        _exit(0);
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyCores() {
+    for (const pid_t pid : pids_) kill(pid, SIGKILL);
+    for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  BusyCores(const BusyCores&) = delete;
+  BusyCores& operator=(const BusyCores&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+double Ms(double samples) { return samples * 1000.0 / kRate; }
+double Ms(pc::MachineTime t) { return pc::ToMilliseconds(t); }
+double Ms(pc::HostTime t) { return std::chrono::duration<double, std::milli>(t).count(); }
+
+// The recording's tones on the host's clock.
+struct Piece {
+  FoundTone tone;
+  double hostMs;  // when its first sample reached the sink's monitor
+  bool used = false;
+};
+
+// Holds the recording against the program's tones.
+void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces, SoundGame& game) {
+  // The delay from a tone's due time to its first sample at the monitor:
+  // the median over tones of their nearest recorded start of the same pitch.
+  std::vector<double> delays;
+  for (const TracedTone& t : sounded) {
+    for (const Piece& p : pieces) {
+      const double d = p.hostMs - Ms(t.due);
+      if (d >= 0 && d < 200 && std::abs(p.tone.Hz(kRate) - t.Hz()) < 0.005 * t.Hz()) {
+        delays.push_back(d);
+        break;
+      }
+    }
+  }
+  if (delays.empty()) {
+    game.broken = static_cast<int>(sounded.size());
+    game.faults = "no tone of the game found in the recording\n";
+    return;
+  }
+  const auto middle = delays.begin() + static_cast<std::ptrdiff_t>(delays.size() / 2);
+  std::nth_element(delays.begin(), middle, delays.end());
+  double delay = *middle;
+
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < sounded.size(); ++i) {
+    const TracedTone& t = sounded[i];
+    HeardTone heard;
+    heard.sounded = t;
+    // Its pieces: recorded tones of its pitch that start inside its span,
+    // with 10 ms of slack on either side, but no further than half-way
+    // into the silence that parts it from a neighbour of the same pitch.
+    const double start = Ms(t.due) + delay, end = start + Ms(t.length);
+    double from = start - 10, to = end + 10;
+    auto samePitch = [&](const TracedTone& other) {
+      return std::abs(other.Hz() - t.Hz()) < 0.005 * t.Hz();
+    };
+    if (i > 0 && samePitch(sounded[i - 1])) {
+      const TracedTone& b = sounded[i - 1];
+      from = std::max(from, (Ms(b.due) + delay + Ms(b.length) + start) / 2);
+    }
+    if (i + 1 < sounded.size() && samePitch(sounded[i + 1])) {
+      to = std::min(to, (end + Ms(sounded[i + 1].due) + delay) / 2);
+    }
+    while (next < pieces.size() && pieces[next].hostMs < from) ++next;
+    std::vector<Piece*> mine;
+    for (std::size_t k = next; k < pieces.size() && pieces[k].hostMs < to; ++k) {
+      if (!pieces[k].used && std::abs(pieces[k].tone.Hz(kRate) - t.Hz()) < 0.005 * t.Hz()) {
+        mine.push_back(&pieces[k]);
+      }
+    }
+    heard.pieces = static_cast<int>(mine.size());
+    char line[300];
+    if (!mine.empty()) {
+      const FoundTone& f = mine.front()->tone;
+      heard.startMs = Ms(f.start);
+      heard.lengthMs = Ms(f.stop - f.start);
+      heard.hz = f.Hz(kRate);
+      for (Piece* p : mine) p->used = true;
+      const double lengthError = std::abs(heard.lengthMs - Ms(t.length));
+      const double pitchError = std::abs(heard.hz - t.Hz()) / t.Hz();
+      heard.clean =
+          mine.size() == 1 && lengthError <= kToneLengthLimitMs && pitchError <= kPitchLimit;
+      if (heard.clean) {
+        game.worstLengthErrorMs = std::max(game.worstLengthErrorMs, lengthError);
+        game.worstPitchError = std::max(game.worstPitchError, pitchError);
+        // Follows the delay, should the sink's clock drift.
+        delay = mine.front()->hostMs - Ms(t.due);
+      }
+    }
+    // The silence before it, where both it and the tone before are whole.
+    if (heard.clean && !game.tones.empty() && game.tones.back().clean) {
+      const HeardTone& before = game.tones.back();
+      const double silence = heard.startMs - (before.startMs + before.lengthMs);
+      const double machine = Ms(t.start - (before.sounded.start + before.sounded.length));
+      heard.silenceErrorMs = silence - machine;
+      // Silences inside a click or a tune are under a second and keep
+      // their length within kSilenceLimitMs; a longer one may follow the
+      // sound card's clock by a part in a thousand.
+      const double limit = machine < 1000 ? kSilenceLimitMs : machine * 1e-3 + 0.1;
+      if (std::abs(heard.silenceErrorMs) > limit) {
+        heard.clean = false;
+        std::snprintf(line, sizeof line,
+                      "the %.3f ms silence before the tone at %.3f s came out %.3f ms\n", machine,
+                      Ms(t.start) / 1000, silence);
+        game.faults += line;
+      } else if (machine < 1000) {
+        game.worstSilenceErrorMs =
+            std::max(game.worstSilenceErrorMs, std::abs(heard.silenceErrorMs));
+      }
+    }
+    if (!heard.clean) {
+      ++game.broken;
+      std::snprintf(line, sizeof line, "%.2f Hz for %.3f ms at %.3f s:", t.Hz(), Ms(t.length),
+                    Ms(t.start) / 1000);
+      game.faults += line;
+      if (mine.empty()) game.faults += " not heard";
+      for (const Piece* p : mine) {
+        std::snprintf(line, sizeof line, " [%.3f ms at %.2f Hz]", Ms(p->tone.stop - p->tone.start),
+                      p->tone.Hz(kRate));
+        game.faults += line;
+      }
+      game.faults += "\n";
+    }
+    game.tones.push_back(heard);
+  }
+  for (const Piece& p : pieces) {
+    if (p.used) continue;
+    ++game.extra;
+    char line[200];
+    std::snprintf(line, sizeof line, "a tone the game did not sound: %.3f ms at %.2f Hz\n",
+                  Ms(p.tone.stop - p.tone.start), p.tone.Hz(kRate));
+    game.faults += line;
+  }
+  if (!game.tones.empty()) {
+    const HeardTone& last = game.tones.back();
+    game.lastNoteCutMs = last.pieces == 0 ? Ms(last.sounded.length)
+                                          : std::max(0.0, Ms(last.sounded.length) - last.lengthMs);
+  }
+}
+
+}  // namespace
+
+SoundGame PlaySoundGame(const SoundGameOptions& o) {
+  SoundGame game;
+  std::error_code ec;
+  fs::remove_all(o.scratch, ec);
+  fs::create_directories(o.scratch, ec);
+  VirtualDisplay display;
+  if (display.name().empty()) {
+    game.failure = "Xvfb did not start";
+    return game;
+  }
+  SoundServer::Options serverOptions;
+  serverOptions.kind = o.server;
+  serverOptions.rate = kRate;
+  std::optional<SoundServer> server =
+      SoundServer::Start(o.scratch / "server", serverOptions, &game.failure);
+  if (!server) return game;
+  std::unique_ptr<MonitorRecorder> recorder = MonitorRecorder::Start(*server, kRate, &game.failure);
+  if (!recorder) return game;
+  std::optional<BusyCores> busy;
+  if (o.loaded) {
+    busy.emplace(o.limit + std::chrono::seconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  const fs::path trace = o.scratch / "trace";
+  SpawnOptions options;
+  options.folder = o.data;
+  options.env = server->ClientEnvironment();
+  options.env["DISPLAY"] = display.name();
+  options.env["SDL_VIDEODRIVER"] = "x11";
+  options.env["SDL_AUDIODRIVER"] = "pulseaudio";
+  options.env["EGGCATCH_TRACE"] = trace.string();
+  options.out = o.scratch / "out.txt";
+  options.err = o.scratch / "err.txt";
+  const auto started = Clock::now();
+  const pid_t pid = Spawn({o.program}, options);
+  if (pid < 0) {
+    game.failure = "the program did not start";
+    return game;
+  }
+  if (o.keys) {
+    const std::string pidText = std::to_string(pid);
+    std::string window;
+    while (window.empty() && Running(pid) && Clock::now() - started < std::chrono::seconds(20)) {
+      window = Output({"xdotool", "search", "--onlyvisible", "--pid", pidText}, o.scratch,
+                      display.name());
+      window = window.substr(0, window.find('\n'));
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!window.empty())
+      Output({"xdotool", "windowfocus", "--sync", window}, o.scratch, display.name());
+    std::mt19937 random(20261223);
+    const char* const poses[] = {"Home", "End", "Prior", "Next"};
+    int last = -1;
+    while (Running(pid) && Clock::now() - started < o.limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300 + random() % 900));
+      int k = static_cast<int>(random() % 4);
+      if (k == last) k = (k + 1) % 4;
+      last = k;
+      Output({"xdotool", "key", poses[k]}, o.scratch, display.name());
+    }
+  }
+  const ChildEnd end = Reap(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     o.limit - (Clock::now() - started)));
+  game.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  busy.reset();
+  // The recording runs on a little, for the sound still on its way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  recorder->Stop();
+  game.output = ReadAll(options.out);
+  if (!end.code) {
+    game.failure = "the program did not end within its time";
+    return game;
+  }
+  game.exitCode = *end.code;
+  game.ran = true;
+
+  const ProgramTrace traced = ReadProgramTrace(trace);
+  if (traced.sound) game.stats = *traced.sound;
+  const std::vector<TracedTone> sounded = TonesOf(traced.speaker);
+  const std::vector<float> samples = recorder->Samples();
+  std::vector<Piece> pieces;
+  for (const FoundTone& f : FindTones(samples)) {
+    pieces.push_back({f, recorder->HostTimeOf(f.start) / 1e6});
+  }
+  Compare(sounded, pieces, game);
+  for (const HeardTone& h : game.tones) {
+    const double hz = h.sounded.Hz(), ms = Ms(h.sounded.length);
+    game.clicks += std::abs(hz - 500.1) < 1 && std::abs(ms - 20) < 0.01;
+    game.catches += std::abs(hz - 200.0) < 1 && std::abs(ms - 200) < 0.01;
+    game.misses += std::abs(hz - 900.5) < 1 && std::abs(ms - 500) < 0.01;
+  }
+  // Key to click: the first click that the game took at once (within 5 ms
+  // of the key) after each key.
+  for (const TracedKey& key : traced.keys) {
+    for (const HeardTone& h : game.tones) {
+      if (h.sounded.due < key.at) continue;
+      if (h.sounded.due - key.at > std::chrono::milliseconds(5)) break;
+      if (std::abs(h.sounded.Hz() - 500.1) < 1 && h.clean) {
+        // The recorded start on the host's clock.
+        for (const Piece& p : pieces) {
+          if (std::abs(Ms(p.tone.start) - h.startMs) < 1e-9) {
+            game.clickLatencyMs.push_back(p.hostMs - Ms(key.at));
+            break;
+          }
+        }
+      }
+      break;
+    }
+  }
+  return game;
+}
+
+}  // namespace testing_support

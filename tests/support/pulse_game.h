@@ -1,0 +1,72 @@
+// A whole game of the real program heard as a player hears it: the program
+// in a window on a virtual display, its sound through a private sound
+// server (PulseAudio, or PipeWire's PulseAudio service) by SDL's
+// `pulseaudio` driver, the server's null sink recorded by parec and split
+// into tones, and every tone held against the speaker changes that the
+// program traced: its length, its pitch, the silence before it, and that it
+// came whole (not split by a dropout, not merged with the next).
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_trace.h"
+#include "support/pulse_server.h"
+
+namespace testing_support {
+
+struct SoundGameOptions {
+  std::string program;            // the eggcatch to run
+  std::filesystem::path data;     // its current folder
+  std::filesystem::path scratch;  // for the server, the recording, the trace
+  SoundServerKind server = SoundServerKind::PulseAudio;
+  // Pose keys at random moments (300 ms to 1.2 s apart) until the game
+  // ends; else no key at all.
+  bool keys = false;
+  // Every core kept busy by loops of other processes at normal priority.
+  bool loaded = false;
+  std::chrono::seconds limit{150};
+};
+
+// One tone the program sounded, as the recording has it.
+struct HeardTone {
+  TracedTone sounded;
+  int pieces = 0;       // recorded tones found where it belongs
+  double startMs = 0;   // in the recording (samples as ms), of its first piece
+  double lengthMs = 0;  // its first piece
+  double hz = 0;
+  double silenceErrorMs = 0;  // the silence before it, less the machine's
+  bool clean = false;         // one piece, of its length and pitch
+};
+
+struct SoundGame {
+  bool ran = false;
+  std::string failure;  // why it did not run
+  int exitCode = -1;
+  double seconds = 0;  // from start to end of the program
+  std::string output;  // its standard output
+  std::vector<HeardTone> tones;
+  int broken = 0;  // tones not clean
+  int extra = 0;   // recorded tones where the program sounded none
+  double worstLengthErrorMs = 0, worstSilenceErrorMs = 0, worstPitchError = 0;
+  double lastNoteCutMs = 0;  // how much of the last tone is missing
+  // Each pose key that the game took at once: from the window's key press
+  // to the click's first sample at the sink, in ms.
+  std::vector<double> clickLatencyMs;
+  int clicks = 0, catches = 0, misses = 0;
+  TracedSound stats;   // the program's own count
+  std::string faults;  // one line for each tone that is not clean
+};
+
+// Plays one game; `ran` false (and `failure` set) when the server, the
+// recording, the display or the program could not run here.
+SoundGame PlaySoundGame(const SoundGameOptions& options);
+
+// The tone length, silence and pitch limits that the checks use.
+inline constexpr double kToneLengthLimitMs = 0.25;
+inline constexpr double kSilenceLimitMs = 1.0;
+inline constexpr double kPitchLimit = 1e-4;  // of the frequency
+
+}  // namespace testing_support
