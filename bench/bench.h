@@ -50,7 +50,8 @@ std::function<void()> ProgramOf(std::function<void()> body);
 
 // Figure groups.
 void MeasureHeadless();  // drawbitfile_background_us, headless_perfect_game_s, tone_edge_error_ms
-void MeasurePaced();     // pace_ratio, pause_ratio_*, wait_cpu_fraction, tone_latency_ms
+void MeasurePaced();     // pace_ratio, pause_ratio_*, wait_cpu_fraction
 void MeasureWindow();    // key_to_present_ms, startup_to_first_frame_ms, peak_rss_mb
+void MeasureSound();     // tone_latency_ms(_pulse), tone_length_error_ms_pulse, dropouts, ...
 
 }  // namespace bench

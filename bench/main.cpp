@@ -1,6 +1,6 @@
 // The benchmark of the egg catcher: measures speed, latency, CPU and memory
 // against their goals and ends with one line per figure, "name: value".
-// Usage: eggcatch-bench [--only headless|paced|window]; with
+// Usage: eggcatch-bench [--only headless|paced|window|sound]; with
 // EGGCATCH_BENCH_VERBOSE set it also prints each start and key press.
 #include <time.h>
 #include <unistd.h>
@@ -52,6 +52,13 @@ const std::vector<std::string> kFigureNames = {
     "wait_cpu_fraction",
     "tone_edge_error_ms",
     "tone_latency_ms",
+    "tone_latency_ms_pulse",
+    "tone_length_error_ms_pulse",
+    "dropouts_per_minute_loaded",
+    "last_note_cut_ms",
+    "tone_latency_ms_pipewire",
+    "tone_length_error_ms_pipewire",
+    "dropouts_per_minute_pipewire_loaded",
     "key_to_present_ms",
     "drawbitfile_background_us",
     "headless_perfect_game_s",
@@ -178,7 +185,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only = argv[++i];
     } else {
-      std::printf("usage: %s [--only headless|paced|window]\n", argv[0]);
+      std::printf("usage: %s [--only headless|paced|window|sound]\n", argv[0]);
       return 2;
     }
   }
@@ -195,6 +202,10 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "window") {
     std::printf("== the program in a window\n");
     bench::MeasureWindow();
+  }
+  if (only.empty() || only == "sound") {
+    std::printf("== the program's sound through a sound server\n");
+    bench::MeasureSound();
   }
   std::printf("== done in %.1f s\n", static_cast<double>(bench::NowNs() - start) / 1e9);
   std::fflush(stdout);

@@ -2,10 +2,11 @@
 # Builds the game and its benchmark in Release in build-bench/ (installing
 # what they need on Debian) and runs the benchmark, from any folder.  It ends
 # with one line per figure, "name: value".  Arguments go to the benchmark
-# (--only headless, paced or window).
+# (--only headless, paced, window or sound).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/ci/packages.sh"
-# The build, and for the program in a window: a virtual display and keys.
+# The build, and for the program in a window: a virtual display and keys;
+# for its sound, a PulseAudio server and parec.
 ensure_sets bench
 cmake -S "$eggcatch_root" -B "$BUILD_BENCH" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEGGCATCH_TESTS=OFF >/dev/null
 cmake --build "$BUILD_BENCH" -j "$JOBS" --target eggcatch eggcatch-bench

@@ -129,11 +129,29 @@ void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
     if (i + 1 < sounded.size() && samePitch(sounded[i + 1])) {
       to = std::min(to, (end + Ms(sounded[i + 1].due) + delay) / 2);
     }
+    auto pitched = [&](const Piece& p) {
+      return !p.used && std::abs(p.tone.Hz(kRate) - t.Hz()) < 0.005 * t.Hz();
+    };
     while (next < pieces.size() && pieces[next].hostMs < from) ++next;
     std::vector<Piece*> mine;
     for (std::size_t k = next; k < pieces.size() && pieces[k].hostMs < to; ++k) {
-      if (!pieces[k].used && std::abs(pieces[k].tone.Hz(kRate) - t.Hz()) < 0.005 * t.Hz()) {
-        mine.push_back(&pieces[k]);
+      if (pitched(pieces[k])) mine.push_back(&pieces[k]);
+    }
+    if (mine.empty()) {
+      // Not where the tones before put it: the sound may have moved (a
+      // stall); the nearest tone of its pitch within 300 ms takes up the
+      // count from there, and the silence before it shows the move.
+      Piece* nearest = nullptr;
+      for (Piece& p : pieces) {
+        if (pitched(p) && std::abs(p.hostMs - start) < 300 &&
+            (!nearest || std::abs(p.hostMs - start) < std::abs(nearest->hostMs - start))) {
+          nearest = &p;
+        }
+      }
+      if (nearest) {
+        mine.push_back(nearest);
+        delay = nearest->hostMs - Ms(t.due);
+        for (next = 0; next < pieces.size() && &pieces[next] != nearest;) ++next;
       }
     }
     heard.pieces = static_cast<int>(mine.size());
@@ -200,9 +218,12 @@ void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
     game.faults += line;
   }
   if (!game.tones.empty()) {
+    // What is missing of the last tone; less than half a sample at its
+    // end (a part of a half period too short to show) is nothing.
     const HeardTone& last = game.tones.back();
-    game.lastNoteCutMs = last.pieces == 0 ? Ms(last.sounded.length)
-                                          : std::max(0.0, Ms(last.sounded.length) - last.lengthMs);
+    const double cut =
+        last.pieces == 0 ? Ms(last.sounded.length) : Ms(last.sounded.length) - last.lengthMs;
+    game.lastNoteCutMs = cut > Ms(0.5) ? cut : 0.0;
   }
 }
 

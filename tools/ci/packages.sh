@@ -31,10 +31,12 @@ configure_test_build() {
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
 # What the tests need besides: GoogleTest, clang and its sanitizer run-times
 # for the fuzzers, clang-format for the layout check of the C++ files, a
-# virtual display with keys and screenshots for the real program, and the
+# virtual display with keys and screenshots for the real program, a
+# PulseAudio server and parec to hear its sound as a player does, and the
 # desktop entry and man page checkers.
 TEST_PACKAGES=(libgtest-dev clang libclang-rt-dev clang-format
-  xvfb xauth xdotool x11-utils imagemagick desktop-file-utils man-db groff-base)
+  xvfb xauth xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
+  desktop-file-utils man-db groff-base)
 # What `cpack -G DEB` needs: dpkg-shlibdeps for the dependencies, file for
 # telling programs from data.
 DEB_PACKAGES=(dpkg-dev file)
@@ -50,7 +52,7 @@ package_set() {
     test) printf '%s\n' "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ;;
     deb) printf '%s\n' "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" ;;
     web) printf '%s\n' "${WEB_PACKAGES[@]}" cmake ninja-build ;;
-    bench) printf '%s\n' "${BUILD_PACKAGES[@]}" xvfb xdotool ;;
+    bench) printf '%s\n' "${BUILD_PACKAGES[@]}" xvfb xdotool pulseaudio pulseaudio-utils ;;
     *) echo "unknown package set '$1' (play, test, deb, web, bench)" >&2; return 2 ;;
   esac
 }

@@ -59,7 +59,7 @@ class CallbackClock {
   // more than kStep to one side for kStepRun: a new line.
   static constexpr HostTime kJump = std::chrono::milliseconds(20);
   static constexpr int kJumpRun = 4;
-  static constexpr HostTime kStep = std::chrono::milliseconds(5);
+  static constexpr HostTime kStep = std::chrono::milliseconds(3);
   static constexpr int kStepRun = 8;
 
   explicit CallbackClock(int sampleRate);

@@ -18,9 +18,10 @@ class SdlAudio {
   // What the face asks of a PulseAudio server (PipeWire's too) for the
   // queue ahead of the card, unless the player has set PULSE_LATENCY_MSEC:
   // the server keeps most of it in the stream's buffer and the rest in the
-  // sink.  Less runs dry under load (measured: 10 ms does on an idle
-  // machine); more only adds latency.
-  static constexpr int kServerLatencyMs = 15;
+  // sink.  The least that never ran dry with every core busy (measured: 10
+  // ms runs dry on an idle machine, 15, 20 and 25 ms a few times a minute
+  // under load); more only adds latency.
+  static constexpr int kServerLatencyMs = 30;
 
   // Before SDL or any thread starts: the setting above, for the PulseAudio
   // client library SDL's `pulseaudio` driver uses.

@@ -1,0 +1,110 @@
+// The real program heard as a player hears it: build/eggcatch in a window
+// on a virtual display, its sound through a private PulseAudio server by
+// SDL's `pulseaudio` driver, the server's null sink recorded with parec.
+// Two whole games, one left to its loss and one played with pose keys, must
+// come out tone for tone as the program sounded them: every tone its length
+// within 0.25 ms and its divisor's pitch, whole (no dropout split it, none
+// merged with the next), every silence of a click or a tune within 1 ms,
+// and the last note of the loss tune to its end.  A stall that the stream
+// counted (the process or the card stopped for tens of milliseconds) may
+// cost a gap, and nothing more.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "support/epilogue.h"
+#include "support/pulse_game.h"
+#include "support/tunes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::PlaySoundGame;
+using testing_support::SoundGame;
+using testing_support::SoundGameOptions;
+
+fs::path Scratch(const char* what) {
+  std::random_device rd;
+  return fs::temp_directory_path() /
+         ("eggcatch-sound-" + std::string(what) + "-" + std::to_string(rd()));
+}
+
+// The last tones of the game are the loss tune, each heard whole.
+std::string CheckLossTuneHeard(const SoundGame& game) {
+  const auto& tune = testing_support::kLossTune;
+  std::size_t sounded = 0;
+  for (const auto& step : tune) sounded += step.frequency != 0;
+  if (game.tones.size() < sounded) return "too few tones";
+  std::size_t i = game.tones.size() - sounded;
+  for (const auto& step : tune) {
+    if (step.frequency == 0) continue;
+    const auto& t = game.tones[i++];
+    if (t.sounded.divisor != 1193181u / step.frequency ||
+        std::abs(pc::ToMilliseconds(t.sounded.length) - step.ms) > 1e-9) {
+      return "the game did not end with the loss tune";
+    }
+    if (!t.clean) return "a note of the loss tune was not heard whole";
+  }
+  return {};
+}
+
+TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
+  struct Case {
+    const char* what;
+    bool keys;
+  };
+  const Case cases[] = {{"an idle game to its loss", false},
+                        {"a game with keys: clicks, catches and misses", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundGameOptions options;
+    options.program = EGGCATCH_EXE;
+    options.data = EGGCATCH_DATA_DIR;
+    options.scratch = Scratch(c.keys ? "keys" : "idle");
+    options.keys = c.keys;
+    const SoundGame game = PlaySoundGame(options);
+    std::error_code ec;
+    fs::remove_all(options.scratch, ec);
+    ASSERT_TRUE(game.ran) << game.failure;
+    EXPECT_EQ(game.exitCode, 0);
+    EXPECT_EQ(testing_support::CheckEpilogue(game.output, testing_support::Ending::Loss), "")
+        << game.output;
+    EXPECT_EQ(game.misses, 4);
+    if (c.keys) {
+      EXPECT_GE(game.clicks, 5);
+      EXPECT_GE(game.catches, 1);
+    }
+    std::printf(
+        "%s: %.1f s, %zu tones (%d clicks, %d catches, %d misses), %d not whole, %d extra; "
+        "worst error of a tone's length %.4f ms, of a silence %.4f ms, of a pitch %.1e; "
+        "stalls %llu, late changes %llu, out of step %llu\n",
+        c.what, game.seconds, game.tones.size(), game.clicks, game.catches, game.misses,
+        game.broken, game.extra, game.worstLengthErrorMs, game.worstSilenceErrorMs,
+        game.worstPitchError, static_cast<unsigned long long>(game.stats.stalls),
+        static_cast<unsigned long long>(game.stats.lateChanges),
+        static_cast<unsigned long long>(game.stats.outOfStep));
+#if EGGCATCH_SANITIZED
+    // Under a sanitizer the program runs several times slower than a
+    // player's: the run and its end are checked, the timing in the plain
+    // build.
+    EXPECT_GT(game.tones.size(), 10u);
+#else
+    // Each stall may break the tone it hits (and leave a piece of an edge
+    // where it cut it) and the silence after it.
+    const auto allowed = static_cast<int>(3 * game.stats.stalls);
+    EXPECT_LE(game.broken + game.extra, allowed) << game.faults;
+    EXPECT_LE(game.worstLengthErrorMs, testing_support::kToneLengthLimitMs);
+    EXPECT_LE(game.worstSilenceErrorMs, testing_support::kSilenceLimitMs);
+    EXPECT_LE(game.worstPitchError, testing_support::kPitchLimit);
+    if (game.stats.stalls == 0) {
+      EXPECT_EQ(CheckLossTuneHeard(game), "") << game.faults;
+    }
+#endif
+  }
+}
+
+}  // namespace
