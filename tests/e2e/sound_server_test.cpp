@@ -33,8 +33,9 @@ fs::path Scratch(const char* what) {
          ("eggcatch-sound-" + std::string(what) + "-" + std::to_string(rd()));
 }
 
-// The last tones of the game are the loss tune, each heard whole.
-std::string CheckLossTuneHeard(const SoundGame& game) {
+// The last tones of the game are the loss tune, each heard (whole, if
+// `whole`).
+std::string CheckLossTuneHeard(const SoundGame& game, bool whole) {
   const auto& tune = testing_support::kLossTune;
   std::size_t sounded = 0;
   for (const auto& step : tune) sounded += step.frequency != 0;
@@ -47,7 +48,8 @@ std::string CheckLossTuneHeard(const SoundGame& game) {
         std::abs(pc::ToMilliseconds(t.sounded.length) - step.ms) > 1e-9) {
       return "the game did not end with the loss tune";
     }
-    if (!t.clean) return "a note of the loss tune was not heard whole";
+    if (t.pieces == 0) return "a note of the loss tune was not heard";
+    if (whole && !t.clean) return "a note of the loss tune was not heard whole";
   }
   return {};
 }
@@ -91,7 +93,7 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
     // Under a sanitizer the program runs several times slower than a
     // player's: the run and its end are checked, the timing in the plain
     // build.
-    EXPECT_GT(game.tones.size(), 10u);
+    EXPECT_EQ(CheckLossTuneHeard(game, false), "") << game.faults;
 #else
     // Each stall may break the tone it hits (and leave a piece of an edge
     // where it cut it) and the silence after it.
@@ -101,7 +103,7 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
     EXPECT_LE(game.worstSilenceErrorMs, testing_support::kSilenceLimitMs);
     EXPECT_LE(game.worstPitchError, testing_support::kPitchLimit);
     if (game.stats.stalls == 0) {
-      EXPECT_EQ(CheckLossTuneHeard(game), "") << game.faults;
+      EXPECT_EQ(CheckLossTuneHeard(game, true), "") << game.faults;
     }
 #endif
   }
