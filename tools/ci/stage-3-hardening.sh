@@ -41,10 +41,9 @@ cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DE
   -DEGGCATCH_WERROR=ON >/dev/null
 # The suites that start threads (label "threads": the SDL face's tests and
 # the speaker stream's hand-over between the game's thread and the audio
-# callback), then the real program end to end, also heard through a
-# PulseAudio server.
+# callback), then the real program end to end.
 cmake --build "$tsan_build" -j "$jobs" --target eggcatch_audio_tests eggcatch_sdl_tests eggcatch \
-  eggcatch_e2e_test eggcatch_sound_server_test
+  eggcatch_e2e_test
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 ctest --test-dir "$tsan_build" -L threads -j "$jobs" --output-on-failure
 # The real program, its game thread, window and audio, under

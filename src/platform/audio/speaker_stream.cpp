@@ -180,12 +180,14 @@ double SpeakerStream::Place(const Change& c) {
       if (!stalled_) Count(stalls_);
       stalled_ = true;
     }
-    if (starting && stalled_ && clock_.Settled()) {
-      // After a stall of the game or the card the next tone, and the line
-      // with it, goes where it belongs.
+    const bool afterLongSilence = starting && c.time - lastTime_ >= kLongSilence;
+    if (afterLongSilence && stalled_ && clock_.Settled()) {
+      // After a stall of the game or the card the next tone after a long
+      // silence, and the line with it, goes where it belongs; a click or a
+      // tune under way keeps its spacing.
       at = aim;
       stalled_ = false;
-    } else if (starting && c.time - lastTime_ >= kLongSilence &&
+    } else if (afterLongSilence &&
                std::abs(error) > static_cast<double>(kDeadBand.count()) * perNs) {
       // A long silence before a tone follows the card by at most a part in
       // a thousand of its length; by all of the error if the card is far

@@ -9,10 +9,12 @@
 // clock (the times its callbacks run) tells.  Where the card's clock drifts
 // from the host's, the line is brought back by stretching or shrinking the
 // silences of 100 ms or more by at most a part in a thousand of their
-// length, which no ear hears; the shorter ones are kept as they are.  Only a card far out of step
-// (SDL's disk writer, which runs a few per cent slow) has silences of 100 ms or more moved further;
-// and after a stall (the game's thread or the card stopped for tens of milliseconds) the next tone
-// goes where it belongs at once: a gap, then the notes on time again.
+// length, which no ear hears; the shorter ones are kept as they are.  Only
+// a card far out of step (SDL's disk writer, which runs a few per cent
+// slow) has silences of 100 ms or more moved further; and after a stall
+// (the game's thread or the card stopped for tens of milliseconds) the
+// next tone after such a silence goes where it belongs: a gap, then the
+// notes on time again.
 #pragma once
 
 #include <atomic>
@@ -183,7 +185,8 @@ class SpeakerStream {
   bool lastSounding_ = false;
   MachineTime lastTime_{};
   HostTime lastHost_{};
-  // A stall since the last tone start: the next one goes to its aim.
+  // A stall since the last tone start: the next one after a long silence
+  // goes to its aim.
   bool stalled_ = false;
   // The oldest change taken from the queue, placed but not yet due.
   bool haveNext_ = false;
