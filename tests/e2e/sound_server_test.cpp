@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -68,6 +69,12 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
     options.data = EGGCATCH_DATA_DIR;
     options.scratch = Scratch(c.keys ? "keys" : "idle");
     options.keys = c.keys;
+    // In a sanitizer build the program's memory errors stop it as usual,
+    // but the leak check is left to the headless tests: at exit the
+    // system's libraries under SDL (D-Bus, PulseAudio's) leave blocks of
+    // their own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
     const SoundGame game = PlaySoundGame(options);
     std::error_code ec;
     fs::remove_all(options.scratch, ec);

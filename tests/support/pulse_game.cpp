@@ -261,6 +261,7 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   options.env["SDL_VIDEODRIVER"] = "x11";
   options.env["SDL_AUDIODRIVER"] = "pulseaudio";
   options.env["EGGCATCH_TRACE"] = trace.string();
+  for (const auto& [name, value] : o.env) options.env[name] = value;
   options.out = o.scratch / "out.txt";
   options.err = o.scratch / "err.txt";
   const auto started = Clock::now();

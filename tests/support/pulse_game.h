@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct SoundGameOptions {
   // Every core kept busy by loops of other processes at normal priority.
   bool loaded = false;
   std::chrono::seconds limit{150};
+  // More of the program's environment.
+  std::map<std::string, std::string> env;
 };
 
 // One tone the program sounded, as the recording has it.
