@@ -1,6 +1,7 @@
 // Tests of the emulated PC through a headless machine: the speaker as Sound
 // and NoSound program it, keys held back while interrupts are masked, a key
-// storm, Ctrl-Break, the run-time's error stop and the time of day.
+// storm, Ctrl-Break, the run-time's error stop, a text screen that fails,
+// the machine current while a program runs, and the time of day.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 #include <crt.h>
 #include <dos.h>
+#include <graph.h>
 #include <ports.h>
 #include <system.h>
 
@@ -307,6 +310,183 @@ TEST(RunError, TheIOCheckPassesWhenNothingFailed) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(m.face.Text(), "fine\r\n");
+}
+
+// A headless face whose text screen takes `accepted` writes and fails from
+// then on, as a full disk or a reader that has gone does; the stop texts
+// are kept apart, as the program's face sends them to the error stream.
+class FailingTextFace final : public Face {
+ public:
+  explicit FailingTextFace(int accepted) : accepted_(accepted) {}
+  void PaceTo(MachineTime now) override { inner.PaceTo(now); }
+  MachineTime Idle(MachineTime now) override { return inner.Idle(now); }
+  void CollectInput(MachineTime now, KeyboardInput& input) override {
+    inner.CollectInput(now, input);
+  }
+  bool OpenDisplay() override { return inner.OpenDisplay(); }
+  void CloseDisplay() override { inner.CloseDisplay(); }
+  void ShowFrame(const Screen& screen, MachineTime now) override { inner.ShowFrame(screen, now); }
+  void SpeakerChanged(const SpeakerState& state, MachineTime now) override {
+    inner.SpeakerChanged(state, now);
+  }
+  TimeOfDay TimeOfDayAt(MachineTime now) override { return inner.TimeOfDayAt(now); }
+  HostFiles& Files() override { return inner.Files(); }
+  void WriteText(std::string_view cp866) override {
+    if (accepted_-- > 0) {
+      shown += cp866;
+    } else {
+      failed_ = true;
+    }
+  }
+  bool TextFailed() const override { return failed_; }
+  void WriteStopText(std::string_view cp866) override {
+    if (failed_) {
+      errors += cp866;
+    } else {
+      WriteText(cp866);
+      if (failed_) errors += cp866;
+    }
+  }
+  HeadlessFace inner;
+  std::string shown, errors;
+
+ private:
+  int accepted_;
+  bool failed_ = false;
+};
+
+// The epilogue's way of writing: each line followed by the I/O check.
+void CheckedLines() {
+  WriteLn("one");
+  IOCheck();
+  Write("two");
+  IOCheck();
+  WriteLn();
+  IOCheck();
+  WriteLn(std::string(600, 'x'));  // written as the text, then its line end
+  IOCheck();
+}
+
+TEST(WriteError, AWriteTheHostRefusesStopsAtItsIOCheckWithCode101) {
+  const std::string longLine = std::string(600, 'x') + "\r\n";
+  const std::regex error101("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  struct Case {
+    int accepted;  // writes that reach the host
+    int code;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {0, 101, ""},
+      {1, 101, "one\r\n"},
+      {2, 101, "one\r\ntwo"},
+      {3, 101, "one\r\ntwo\r\n"},
+      {4, 101, "one\r\ntwo\r\n" + std::string(600, 'x')},  // its line end failed
+      {5, 0, "one\r\ntwo\r\n" + longLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accepted);
+    FailingTextFace face(c.accepted);
+    Machine machine(face);
+    bool ranOn = false;
+    const int code = RunProgram(machine, [&] {
+      CheckedLines();
+      ranOn = true;
+    });
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(ranOn, c.code == 0);
+    EXPECT_EQ(face.shown, c.shown);
+    if (c.code == 101) {
+      EXPECT_TRUE(std::regex_match(face.errors, error101)) << face.errors;
+    } else {
+      EXPECT_EQ(face.errors, "");
+    }
+  }
+}
+
+TEST(WriteError, EveryStopsMessageGoesWhereTheHostReportsErrorsOnceTheScreenFailed) {
+  struct Case {
+    const char* what;
+    std::function<void()> stop;
+    int code;
+    std::string message;  // a regular expression
+  };
+  const std::vector<Case> cases = {
+      {"error stop",
+       [] {
+         detail::RunError(2, {"bitfile.cpp", 12});
+       },
+       2, "Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"},
+      {"graphics error", [] { PutPixel(0, 0, 1); }, 1,
+       "BGI Error: Graphics not initialized \\(use InitGraph\\)\r\n"},
+      // The Ctrl-Break of 1 ms is taken at the next write.
+      {"Ctrl-Break",
+       [] {
+         SpinLoop(TurnsFor(Milliseconds(2)));
+         Write("never");
+       },
+       255, "\\^C\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingTextFace face(0);
+    face.inner.BreakAt(Milliseconds(1));
+    Machine machine(face);
+    const int code = RunProgram(machine, [&] {
+      Write("lost");  // fails; no check follows
+      c.stop();
+    });
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(face.shown, "");
+    EXPECT_TRUE(std::regex_match(face.errors, std::regex(c.message))) << face.errors;
+  }
+}
+
+// A machine whose program ends by an exception of its own: the machine
+// that was current before is current again.
+TEST(RunProgram, TheMachineBeforeIsCurrentAgainHoweverTheProgramEnds) {
+  struct Case {
+    const char* what;
+    std::function<void()> inner;
+    bool throws;
+  };
+  const std::vector<Case> cases = {
+      {"normal end", [] {}, false},
+      {"Halt", [] { Halt(3); }, false},
+      {"error stop",
+       [] {
+         detail::RunError(2, {"x.cpp", 1});
+       },
+       false},
+      {"exception", [] { throw std::runtime_error("out of memory"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessMachine outer;
+    Machine* currentAfter = nullptr;
+    bool threw = false;
+    RunOn(outer, [&] {
+      {
+        HeadlessMachine inner;
+        try {
+          inner.Run(c.inner);
+        } catch (const std::runtime_error&) {
+          threw = true;
+        }
+      }
+      currentAfter = &CurrentMachine();
+    });
+    EXPECT_EQ(threw, c.throws);
+    EXPECT_EQ(currentAfter, &outer.machine);
+  }
+}
+
+TEST(RunProgramDeathTest, ACallWithNoProgramRunningStopsWithAMessage) {
+  // After a program that ended by an exception, no machine is current.
+  {
+    HeadlessMachine m;
+    EXPECT_THROW(m.Run([] { throw std::runtime_error("out of memory"); }), std::runtime_error);
+  }
+  EXPECT_DEATH(KeyPressed(), "no program running");
 }
 
 TEST(Halt, EndsWithItsCodeAndANormalEndGivesZero) {

@@ -40,16 +40,28 @@ std::string TerminalText::Flush() {
   return "\r";
 }
 
-void TerminalWriter::Write(std::string_view cp866) {
-  const std::string utf8 = text_.Feed(cp866);
-  std::fwrite(utf8.data(), 1, utf8.size(), out_);
-  if (utf8.find('\n') != std::string::npos) std::fflush(out_);
+bool TerminalWriter::Put(std::string_view utf8) {
+  if (failed_) return false;
+  // Flushed at once: the run-time hands every write to the system as it
+  // comes, and its error is the write's own.
+  if (std::fwrite(utf8.data(), 1, utf8.size(), out_) != utf8.size() || std::fflush(out_) != 0) {
+    failed_ = true;
+  }
+  return !failed_;
 }
 
-void TerminalWriter::Finish() {
-  const std::string rest = text_.Flush();
-  std::fwrite(rest.data(), 1, rest.size(), out_);
-  std::fflush(out_);
+bool TerminalWriter::Write(std::string_view cp866) { return Put(text_.Feed(cp866)); }
+
+void TerminalWriter::WriteStop(std::string_view cp866) {
+  if (Write(cp866)) return;
+  // The output failed: the message goes to the error stream, in a line of
+  // its own.
+  TerminalText apart;
+  const std::string utf8 = apart.Feed(cp866) + apart.Flush();
+  std::fwrite(utf8.data(), 1, utf8.size(), errors_);
+  std::fflush(errors_);
 }
+
+void TerminalWriter::Finish() { Put(text_.Flush()); }
 
 }  // namespace pc

@@ -1,7 +1,9 @@
 // The PC's text screen as text of the host: the program's code page 866
 // bytes as UTF-8, its line end CR LF as the host's "\n" (also when a write
-// ends between the two), and on a terminal each line flushed as it ends.
-// Nothing else is done to the terminal.
+// ends between the two), each write on its way at once.  A write the host
+// refuses (a full disk, a reader gone) is a write error; what an error stop
+// says then goes to the error stream.  Nothing else is done to the
+// terminal.
 #pragma once
 
 #include <cstdio>
@@ -29,19 +31,31 @@ class TerminalText {
 // The text screen on a terminal (or any stream).
 class TerminalWriter {
  public:
-  explicit TerminalWriter(std::FILE* out) : out_(out) {}
+  // `errors` takes an error stop's message once `out` has failed.
+  explicit TerminalWriter(std::FILE* out, std::FILE* errors = stderr)
+      : out_(out), errors_(errors) {}
   ~TerminalWriter() { Finish(); }
   TerminalWriter(const TerminalWriter&) = delete;
   TerminalWriter& operator=(const TerminalWriter&) = delete;
 
-  void Write(std::string_view cp866);
+  // Writes and flushes.  False when the output fails, now or before: from
+  // then on nothing more is written to it.
+  bool Write(std::string_view cp866);
+  // An error stop's message: written as text to the output, or, when the
+  // output has failed (before or on this write), to the error stream.
+  void WriteStop(std::string_view cp866);
+  bool Failed() const { return failed_; }
   // Writes out a CR still held back (waiting to see whether an LF follows)
   // and flushes.
   void Finish();
 
  private:
+  bool Put(std::string_view utf8);
+
   std::FILE* out_;
+  std::FILE* errors_;
   TerminalText text_;
+  bool failed_ = false;
 };
 
 }  // namespace pc

@@ -62,6 +62,12 @@ class Face {
   virtual TimeOfDay TimeOfDayAt(MachineTime now) = 0;
   // Bytes for the text screen, in code page 866, CR LF as the line end.
   virtual void WriteText(std::string_view cp866) = 0;
+  // True once a text has not reached the host's output (a full disk, a
+  // reader gone): a write error.  A face whose text cannot fail keeps this.
+  virtual bool TextFailed() const { return false; }
+  // The message of an error stop or of Ctrl-Break, the program's last text:
+  // on the text screen, or where the host reports errors if that failed.
+  virtual void WriteStopText(std::string_view cp866) { WriteText(cp866); }
   virtual HostFiles& Files() = 0;
 };
 

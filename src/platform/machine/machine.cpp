@@ -2,6 +2,7 @@
 #include "platform/machine/machine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/machine/io_ports.h"
@@ -21,7 +22,19 @@ constexpr MachineTime kRefreshPeriod = std::chrono::microseconds(15);
 
 Machine::Machine(Face& face, MachineConfig config) : face_(face), config_(config) {}
 
-Machine& CurrentMachine() { return *current; }
+namespace {
+[[noreturn, gnu::cold, gnu::noinline]] void NoMachine() {
+  std::fputs("eggcatch: the PC was called with no program running on it\n", stderr);
+  std::abort();
+}
+}  // namespace
+
+Machine& CurrentMachine() {
+  if (current == nullptr) [[unlikely]] {
+    NoMachine();
+  }
+  return *current;
+}
 
 void Machine::Spin(std::uint32_t turns) {
   ShowFrameIfChanged();
@@ -110,15 +123,16 @@ std::uint8_t Machine::ReadKey() {
   return crt_.ReadKey();
 }
 
-void Machine::WriteText(std::string_view cp866) {
+bool Machine::WriteText(std::string_view cp866) {
   if (InterruptsEnabled()) ServiceInterrupts();
   if (breakPending_) CtrlBreakStop();
   face_.WriteText(cp866);
+  return !face_.TextFailed();
 }
 
 void Machine::CtrlBreakStop() {
   breakPending_ = false;
-  face_.WriteText("^C\r\n");
+  face_.WriteStopText("^C\r\n");
   Halt(255);
 }
 
@@ -152,28 +166,33 @@ void Machine::RunError(std::uint16_t code, const CodePlace& where) {
                 static_cast<unsigned>(code % 1000), static_cast<unsigned>(place >> 16),
                 static_cast<unsigned>(place & 0xFFFF));
   // The message goes out whatever else is pending.
-  face_.WriteText(text);
+  face_.WriteStopText(text);
   Halt(code);
 }
 
 void Machine::GraphicsNotInitialized() {
-  face_.WriteText("BGI Error: Graphics not initialized (use InitGraph)\r\n");
+  face_.WriteStopText("BGI Error: Graphics not initialized (use InitGraph)\r\n");
   Halt(1);
 }
 
 int RunProgram(Machine& machine, const std::function<void()>& program) {
-  Machine* const previous = current;
-  current = &machine;
+  // The machine is current while the program runs, and the one before it
+  // again however the run ends.
+  struct CurrentFor {
+    Machine* const previous = current;
+    explicit CurrentFor(Machine& m) { current = &m; }
+    ~CurrentFor() { current = previous; }
+    CurrentFor(const CurrentFor&) = delete;
+    CurrentFor& operator=(const CurrentFor&) = delete;
+  } guard(machine);
   pc::detail::inOutRes = 0;
-  int code = 0;
   try {
     program();
     machine.ShowFrameIfChanged();
   } catch (const ProgramHalt& halt) {
-    code = halt.code;
+    return halt.code;
   }
-  current = previous;
-  return code;
+  return 0;
 }
 
 }  // namespace pc

@@ -62,7 +62,8 @@ class Machine final : private KeyboardInput {
   bool BreakPending() const { return breakPending_; }
 
   // Text screen: code page 866 bytes.  A pending Ctrl-Break stops first.
-  void WriteText(std::string_view cp866);
+  // False when the text did not reach the host (a write error).
+  bool WriteText(std::string_view cp866);
 
   GraphicsDevice& Graphics() { return graphics_; }
   // Hands the screen to the face if it changed since it was last shown.
@@ -98,12 +99,16 @@ class Machine final : private KeyboardInput {
   std::uint32_t randSeed_ = 0;
 };
 
-// The machine the running program talks to.
+// The machine the running program talks to.  Called with no program
+// running, it stops the process with a message: there is no machine to
+// answer.
 Machine& CurrentMachine();
 
 // Runs a program on a machine: any callable, such as a whole Program (which
 // zeroes its variables, then runs its main body) or a test's few calls.
-// Returns its exit code (0 at a normal end).
+// Returns its exit code (0 at a normal end).  Whatever way it ends (an
+// exception other than the program's end passes on), the machine that was
+// current before is current again.
 int RunProgram(Machine& machine, const std::function<void()>& program);
 
 // The place an error stop names: a unit number from the source file's name

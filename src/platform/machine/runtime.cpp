@@ -17,6 +17,7 @@ void RunError(std::uint16_t code, const CodePlace& where) {
 }
 
 // Run-time error codes beside the operating system's.
+constexpr std::uint16_t kDiskWriteError = 101;
 constexpr std::uint16_t kFileNotOpen = 103;
 constexpr std::uint16_t kFileNotOpenForInput = 104;
 
@@ -103,7 +104,15 @@ void Close(TextFile& f) {
   f.pos = f.end = 0;
 }
 
-void Write(std::string_view cp866) { CurrentMachine().WriteText(cp866); }
+namespace {
+// A text for the screen; a write the host refused is the run-time's disk
+// write error, for the I/O check that follows.
+void WriteScreen(std::string_view cp866) {
+  if (!CurrentMachine().WriteText(cp866)) inOutRes = pc::detail::kDiskWriteError;
+}
+}  // namespace
+
+void Write(std::string_view cp866) { WriteScreen(cp866); }
 
 void WriteLn(std::string_view cp866) {
   // One text and its line end go out as one write.
@@ -112,14 +121,14 @@ void WriteLn(std::string_view cp866) {
     std::memcpy(line, cp866.data(), cp866.size());
     line[cp866.size()] = '\r';
     line[cp866.size() + 1] = '\n';
-    CurrentMachine().WriteText(std::string_view(line, cp866.size() + 2));
+    WriteScreen(std::string_view(line, cp866.size() + 2));
     return;
   }
-  CurrentMachine().WriteText(cp866);
-  CurrentMachine().WriteText("\r\n");
+  WriteScreen(cp866);
+  WriteScreen("\r\n");
 }
 
-void WriteLn() { CurrentMachine().WriteText("\r\n"); }
+void WriteLn() { WriteScreen("\r\n"); }
 
 namespace {
 // The generator: a 32-bit linear congruential sequence (multiplier from

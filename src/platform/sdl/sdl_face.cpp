@@ -1,6 +1,9 @@
 // The program's thread's side of the SDL face.
 #include "platform/sdl/sdl_face.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/host/time_of_day.h"
 #include "platform/sdl/frame_trace.h"
 
@@ -44,7 +47,48 @@ void SdlFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
 
 TimeOfDay SdlFace::TimeOfDayAt(MachineTime) { return LocalTimeOfDay(); }
 
-void SdlFace::WriteText(std::string_view cp866) { text_.Write(cp866); }
+void SdlFace::WriteText(std::string_view cp866) {
+  std::lock_guard lock(textMutex_);
+  text_.Write(cp866);
+}
+
+bool SdlFace::TextFailed() const {
+  std::lock_guard lock(textMutex_);
+  return text_.Failed();
+}
+
+void SdlFace::WriteStopText(std::string_view cp866) {
+  std::lock_guard lock(textMutex_);
+  text_.WriteStop(cp866);
+  stopWritten_ = true;
+}
+
+void SdlFace::ProgramEnded(int code) {
+  std::lock_guard lock(textMutex_);
+  endCode_.store(code);
+}
+
+int SdlFace::StopNow() {
+  using std::chrono::milliseconds;
+  std::unique_lock lock(textMutex_, std::defer_lock);
+  // A program held up inside a write (a reader that does not read) keeps
+  // the screen: nothing more can be written then, and the stop is
+  // Ctrl-Break's.
+  if (!lock.try_lock_for(milliseconds(500))) return 255;
+  if (endCode_.load() >= 0) return endCode_.load();
+  if (!stopWritten_) {
+    text_.WriteStop("^C\r\n");
+    stopWritten_ = true;
+    // Held: the program writes nothing after it.
+    lock.release();
+    return 255;
+  }
+  // A stop has written its message, and the program is on its way out with
+  // its code.
+  lock.unlock();
+  for (int i = 0; i < 200 && endCode_.load() < 0; ++i) std::this_thread::sleep_for(milliseconds(5));
+  return endCode_.load() >= 0 ? endCode_.load() : 255;
+}
 
 void SdlFace::Interrupt() {
   link_.Break();

@@ -6,7 +6,9 @@
 // together.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string_view>
 
 #include "platform/host/posix_files.h"
@@ -34,19 +36,34 @@ class SdlFace final : public Face {
   void SpeakerChanged(const SpeakerState& state, MachineTime now) override;
   TimeOfDay TimeOfDayAt(MachineTime now) override;
   void WriteText(std::string_view cp866) override;
+  bool TextFailed() const override;
+  void WriteStopText(std::string_view cp866) override;
   HostFiles& Files() override { return files_; }
+  // The program's thread, when its run has ended with `code`.
+  void ProgramEnded(int code);
 
   // Any thread (a signal's watcher too): Ctrl-Break, and the program is to
   // reach its end at once: no more waiting, no sound, no window.
   void Interrupt();
   bool Hurrying() const { return pacer_.Hurrying(); }
+  // Any thread, when the process must end at once (the program is held up
+  // on its way out): the exit code to end it with.  The program's own when
+  // it has ended, or is ending with a stop message already out (it is
+  // given a moment); otherwise Ctrl-Break's, 255, after writing its "^C".
+  // The text screen stays held, so nothing is written after.
+  int StopNow();
 
  private:
   ThreadLink& link_;
   SdlAudio& audio_;
   SteadyHostClock clock_;
   ThreadPacer pacer_{clock_};
+  // The text screen, written by the program's thread and, at a stop that
+  // cannot wait, by StopNow.
+  mutable std::timed_mutex textMutex_;
   TerminalWriter text_{stdout};
+  bool stopWritten_ = false;  // under textMutex_
+  std::atomic<int> endCode_{-1};
   PosixFiles files_;
 };
 
