@@ -2,6 +2,12 @@
 // an SDL window with the speaker on the sound card.  It takes no arguments
 // and runs with its data folder as the current folder.
 #include "game/game.h"
+#include "platform/host/standard_streams.h"
 #include "platform/sdl/sdl_run.h"
 
-int main() { return pc::RunWithSdl(eggCatchProgram); }
+int main() {
+  // First of all: a standard stream closed by whoever started the program
+  // must not be taken by the display's connection or a file.
+  pc::OpenClosedStandardStreams();
+  return pc::RunWithSdl(eggCatchProgram);
+}
