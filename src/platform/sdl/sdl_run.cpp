@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -26,6 +27,7 @@ int SdlSession::Run(const std::function<void()>& program) {
     // audio thread.  Else it runs as it is.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     code = RunProgram(machine, program);
+    face_.ProgramEnded(code);
     audio_.Drain();
     const SpeakerStreamStats sound = audio_.Stats();
     TraceSound(sound.stalls, sound.lateChanges, sound.outOfStep, sound.droppedChanges, sound.drift);
@@ -36,10 +38,27 @@ int SdlSession::Run(const std::function<void()>& program) {
   return code;
 }
 
+namespace {
+
+// The signals that act as Ctrl-Break: SIGINT (Ctrl+C at the terminal),
+// SIGTERM, and SIGHUP, the terminal closed, as a window closed is.  A
+// SIGHUP ignored from the start (nohup) stays ignored.
+sigset_t BreakSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  struct sigaction hangup {};
+  if (sigaction(SIGHUP, nullptr, &hangup) != 0 || hangup.sa_handler != SIG_IGN) {
+    sigaddset(&set, SIGHUP);
+  }
+  return set;
+}
+
+}  // namespace
+
 int RunWithSdl(const std::function<void()>& program) {
-  // SIGINT and SIGTERM go to a watcher thread of ours: blocked here before
-  // any other thread starts (SDL's own included), so no other thread takes
-  // them, and SDL installs no handlers of its own.
+  // SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The screen is 320 x 200 and changes a few times a second: SDL's own
   // software renderer scales it in a fraction of a millisecond, starts in a
@@ -48,14 +67,19 @@ int RunWithSdl(const std::function<void()>& program) {
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SdlAudio::PrepareEnvironment();
-  sigset_t stops, previous;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  // A reader that has gone away makes a write fail, which the text screen
+  // reports as the run-time's write error, instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  // The break signals go to a watcher thread of ours: blocked here before
+  // any other thread starts (SDL's own included), so no other thread takes
+  // them.  They stay blocked to the end: one that comes after the program
+  // has ended changes nothing.  SIGQUIT is left as it is: it ends the
+  // process at once, with a core dump where those are kept.
+  const sigset_t stops = BreakSignals();
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
   const bool events = SDL_Init(SDL_INIT_EVENTS) == 0;
-  if (!events) std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+  if (!events) std::fprintf(stderr, "eggcatch: SDL's events: %s\n", SDL_GetError());
   int code = 0;
   {
     SdlSession session;
@@ -67,10 +91,7 @@ int RunWithSdl(const std::function<void()>& program) {
         if (sigtimedwait(&stops, nullptr, &tick) <= 0) continue;
         // The first acts as Ctrl-Break; a second one while the program is
         // still on its way out ends the process at once.
-        if (++received > 1) {
-          std::fflush(stdout);
-          std::_Exit(255);
-        }
+        if (++received > 1) std::_Exit(session.StopNow());
         session.Interrupt();
       }
     });
@@ -79,7 +100,6 @@ int RunWithSdl(const std::function<void()>& program) {
     watcher.join();
   }
   SDL_Quit();
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return code;
 }
 

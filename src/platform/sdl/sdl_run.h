@@ -1,7 +1,8 @@
 // Running a program with the SDL face: the parts of one run (the sound
 // card, the window, the gamepads, the hand-over between the threads, the
-// face and the main thread's event loop), the program on its own thread while the main
-// thread handles the window, and SIGINT and SIGTERM as Ctrl-Break.
+// face and the main thread's event loop), the program on its own thread
+// while the main thread handles the window, and the signals: SIGINT,
+// SIGTERM and SIGHUP as Ctrl-Break, SIGPIPE as a write error.
 #pragma once
 
 #include <functional>
@@ -28,6 +29,9 @@ class SdlSession {
   int Run(const std::function<void()>& program);
   // Any thread: Ctrl-Break, and no more waiting.
   void Interrupt() { face_.Interrupt(); }
+  // Any thread: the exit code with which to end the process at once (see
+  // SdlFace::StopNow).
+  int StopNow() { return face_.StopNow(); }
 
  private:
   // Torn down in the reverse order: the loop, the gamepads, the face (its
@@ -41,9 +45,12 @@ class SdlSession {
 };
 
 // Runs a program as the player's program: SDL and the sound card come up,
-// the program runs with the session, and SIGINT and SIGTERM act as
-// Ctrl-Break (a second one ends the process at once).  Returns the
-// program's exit code.
+// the program runs with the session, and SIGINT, SIGTERM and SIGHUP (the
+// terminal closed) act as Ctrl-Break, as closing the window does; a second
+// one ends the process at once, with Ctrl-Break's "^C" and 255 unless the
+// program has already ended.  SIGPIPE is ignored, so a reader gone is a
+// write error; SIGQUIT keeps its default.  Returns the program's exit
+// code.
 int RunWithSdl(const std::function<void()>& program);
 
 }  // namespace pc
