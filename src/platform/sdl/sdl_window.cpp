@@ -3,15 +3,42 @@
 
 #include <algorithm>
 #include <cstdint>
-
-#include "platform/sdl/letterbox.h"
+#include <cstdio>
+#include <string>
 
 namespace pc {
 namespace {
 
 constexpr char kTitle[] = "Яйцехват";
 
+// The one line on the standard error that says why the window did not
+// open: what failed, on which display, and why (SDL's own words).  `why`
+// is taken before anything else asks SDL, which would overwrite its error.
+void ReportNoWindow(const char* what, const std::string& why) {
+  std::string where;
+  if (const char* driver = SDL_GetCurrentVideoDriver()) where = std::string("SDL's ") + driver;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (!value || !*value) continue;
+    where += (where.empty() ? "" : ", ") + std::string(name) + " " + value;
+  }
+  if (where.empty()) where = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  std::fprintf(stderr, "eggcatch: no window: %s (%s): %s\n", what, where.c_str(), why.c_str());
+}
+
+std::string SdlError() { return std::string("SDL: ") + SDL_GetError(); }
+
 }  // namespace
+
+PixelRect FirstWindowSize(PixelRect usable) {
+  const PixelRect room{0, 0, usable.w - usable.w / 10, usable.h - usable.h / 10};
+  if (room.w <= 0 || room.h <= 0 ||
+      (SdlWindow::kDefaultWidth <= room.w && SdlWindow::kDefaultHeight <= room.h)) {
+    return {0, 0, SdlWindow::kDefaultWidth, SdlWindow::kDefaultHeight};
+  }
+  const PixelRect fit = LetterboxRect(room.w, room.h);
+  return {0, 0, fit.w, fit.h};
+}
 
 SdlWindow::~SdlWindow() {
   Close();
@@ -21,7 +48,10 @@ SdlWindow::~SdlWindow() {
 bool SdlWindow::Open() {
   if (window_) return true;
   if (!video_) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      ReportNoWindow("no display", SdlError());
+      return false;
+    }
     // With no display SDL falls back on drivers that show nothing; that is
     // no display, unless the player asked for one of them by name.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -30,28 +60,40 @@ bool SdlWindow::Open() {
         driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
                    SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0);
     if (invisible && !(asked && SDL_strcasestr(asked, driver))) {
+      const std::string why =
+          std::string("SDL found only its \"") + driver + "\" video driver, which shows nothing";
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      ReportNoWindow("no display", why);
       return false;
     }
     video_ = true;
   }
-  int width = kDefaultWidth, height = kDefaultHeight;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
-      (width > usable.w || height > usable.h)) {
-    // A small display: the largest 4:3 window that fits, room for its frame.
-    const PixelRect fit = LetterboxRect(usable.w * 9 / 10, usable.h * 9 / 10);
-    width = std::max(fit.w, 320);
-    height = std::max(fit.h, 240);
+  // The first window fits the display it opens on: the first, where
+  // SDL centres it.
+  constexpr int kDisplay = 0;
+  SDL_Rect usable{};
+  PixelRect size{0, 0, kDefaultWidth, kDefaultHeight};
+  if (SDL_GetDisplayUsableBounds(kDisplay, &usable) == 0) {
+    size = FirstWindowSize({usable.x, usable.y, usable.w, usable.h});
   }
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay),
+                             SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay), size.w, size.h,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window_) return false;
-  SDL_SetWindowMinimumSize(window_, 160, 120);
+  if (!window_) {
+    ReportNoWindow("it cannot be created", SdlError());
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, std::min(size.w, 160), std::min(size.h, 120));
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_ || !painter_.Start(renderer_)) {
+  if (!renderer_) {
+    ReportNoWindow("no renderer for it", SdlError());
+    Close();
+    return false;
+  }
+  if (!painter_.Start(renderer_)) {
+    ReportNoWindow("no texture for it", SdlError());
     Close();
     return false;
   }
