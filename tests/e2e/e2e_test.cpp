@@ -8,8 +8,8 @@
 // with its buttons and triggers, once a press, as it is plugged in and out.
 // The window resized keeps the game at 4:3.  Then the ways the program is
 // stopped or cannot start: the window closed (also during a click),
-// SIGTERM, SIGINT, no driver file, no background, no display, no sound
-// card.
+// SIGTERM, SIGINT, no driver file, no background, no sound card.  (Bad
+// streams, signals and displays: robust_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -23,19 +23,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e/program_run.h"
 #include "game/game.h"
 #include "platform/headless/headless_face.h"
 #include "support/epilogue.h"
@@ -48,35 +45,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// ---------------------------------------------------------------- processes
-
+using e2e::Centred43;
+using e2e::GameRect;
+using e2e::Image;
+using e2e::ReadFile;
+using e2e::Rect;
+using e2e::Screenshot;
+using e2e::Shell;
+using e2e::WaitFor;
 using testing_support::Running;
-using testing_support::Spawn;
-using testing_support::SpawnOptions;
-
-// Waits for a child up to `limit`; kills it if it is still running then.
-std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-  return testing_support::Reap(pid, limit).code;
-}
-
-// Runs a shell command on our display; returns its standard output.
-std::string Shell(const std::string& command, int* code = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // ------------------------------------------------------------- the display
 
@@ -94,82 +71,6 @@ class DisplayEnvironment : public ::testing::Environment {
  private:
   std::unique_ptr<testing_support::VirtualDisplay> display_;
 };
-
-// ----------------------------------------------------------- screenshots
-
-struct Image {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> rgb;
-  const std::uint8_t* At(int x, int y) const {
-    return &rgb[static_cast<std::size_t>((y * w + x) * 3)];
-  }
-};
-
-// The window's content through ImageMagick's import, as a binary PPM.
-std::optional<Image> Screenshot(const std::string& window, const fs::path& scratch) {
-  const fs::path file = scratch / "shot.ppm";
-  int code = 0;
-  Shell("import -window " + window + " -depth 8 ppm:" + file.string() + " 2>/dev/null", &code);
-  if (code != 0) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  in >> magic;
-  if (magic != "P6") return std::nullopt;
-  auto number = [&] {
-    int v = 0;
-    in >> std::ws;
-    while (in.peek() == '#') {
-      std::string comment;
-      std::getline(in, comment);
-      in >> std::ws;
-    }
-    in >> v;
-    return v;
-  };
-  Image img;
-  img.w = number();
-  img.h = number();
-  const int max = number();
-  in.get();
-  if (img.w <= 0 || img.h <= 0 || max != 255) return std::nullopt;
-  img.rgb.resize(static_cast<std::size_t>(img.w * img.h * 3));
-  in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
-  if (!in) return std::nullopt;
-  return img;
-}
-
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// The game's rectangle in the window: everything outside it is the black
-// of the bars, and the game's own first row (the status line's grey) and
-// last row are never all black, nor its first and last columns.
-Rect GameRect(const Image& img) {
-  int x0 = img.w, y0 = img.h, x1 = -1, y1 = -1;
-  for (int y = 0; y < img.h; ++y) {
-    for (int x = 0; x < img.w; ++x) {
-      const std::uint8_t* p = img.At(x, y);
-      if (p[0] > 8 || p[1] > 8 || p[2] > 8) {
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-      }
-    }
-  }
-  if (x1 < 0) return {};
-  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
-// The largest 4:3 rectangle centred in a window, worked out here on its
-// own: what the player must see.
-Rect Centred43(int w, int h) {
-  const int rw = std::min(w, static_cast<int>(std::lround(h * 4.0 / 3.0)));
-  const int rh = std::min(h, static_cast<int>(std::lround(rw * 3.0 / 4.0)));
-  return {(w - rw) / 2, (h - rh) / 2, rw, rh};
-}
 
 // The screenshot scaled down to 320 x 200: each screen pixel sampled at
 // its centre in the game rectangle.
@@ -280,51 +181,8 @@ Poses HeadlessPoses(const fs::path& folder) {
   return poses;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public e2e::ProgramTest {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ =
-        fs::temp_directory_path() / ("eggcatch-e2e-" + std::to_string(rd()) + std::to_string(rd()));
-    game_ = dir_ / "game";
-    fs::create_directories(game_);
-    for (const auto& entry : fs::directory_iterator(EGGCATCH_DATA_DIR)) {
-      const std::string ext = entry.path().extension().string();
-      if (ext == ".bit" || ext == ".BGI")
-        fs::copy_file(entry.path(), game_ / entry.path().filename());
-    }
-  }
-  void TearDown() override {
-    if (pid_ > 0 && Running(pid_)) {
-      kill(pid_, SIGKILL);
-      WaitFor(pid_, std::chrono::milliseconds(5000));
-    }
-    if (HasFailure() && fs::exists(dir_ / "audio.raw")) {
-      const fs::path kept = fs::temp_directory_path() / "eggcatch-e2e-audio.raw";
-      std::error_code ec;
-      fs::copy_file(dir_ / "audio.raw", kept, fs::copy_options::overwrite_existing, ec);
-      if (!ec) std::fprintf(stderr, "the sound recording is kept in %s\n", kept.c_str());
-    }
-    if (HasFailure()) {
-      std::fprintf(stderr, "standard output:\n%s\nstandard error:\n%s\n",
-                   ReadFile(dir_ / "out.txt").c_str(), ReadFile(dir_ / "err.txt").c_str());
-    }
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  void Start(std::map<std::string, std::string> env = {},
-             const std::vector<std::string>& argv = {EGGCATCH_EXE}) {
-    // In a sanitizer build the program's memory errors stop it as usual, but
-    // the leak check is left to the headless tests: at exit the system's
-    // libraries under SDL (D-Bus, the GL driver) leave blocks of their own.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.emplace("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
-    env.emplace("SDL_AUDIODRIVER", "disk");
-    env.emplace("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").string());
-    pid_ = Spawn(argv, SpawnOptions{game_, env, dir_ / "out.txt", dir_ / "err.txt"});
-  }
-
   // The clicks in the recording of SDL's disk writer (32-bit floats, one
   // channel, 48000 a second, as the face opens the sound card), and the
   // faults of those that are not right.
@@ -348,22 +206,6 @@ class EndToEnd : public ::testing::Test {
     if (all) *all = tones;
     if (exactGaps) *exactGaps = gaps;
     return clicks;
-  }
-
-  // The program's window, once it shows.
-  std::string ProgramWindow() {
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < end && Running(pid_)) {
-      const std::string out =
-          Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
-      if (!out.empty()) {
-        const std::string id = out.substr(0, out.find('\n'));
-        Shell("xdotool windowmove " + id + " 0 0 windowfocus --sync " + id);
-        return id;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
   }
 
   // Takes screenshots until the wolf area shows `expected` in a game
@@ -392,8 +234,6 @@ class EndToEnd : public ::testing::Test {
     return false;
   }
 
-  fs::path dir_, game_;
-  pid_t pid_ = -1;
   // What the last screenshot of AwaitPose showed, for the failure report.
   int lastDifferences_ = -1;
   Rect lastRect_, lastSize_;
@@ -534,7 +374,7 @@ TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoAndBackEnds) {
   const Poses poses = HeadlessPoses(game_);
   const fs::path fifo = dir_ / "pad";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  Start({}, {EGGCATCH_PAD_EXE, fifo.string()});
+  Start({}, {}, {EGGCATCH_PAD_EXE, fifo.string()});
   PadCommands pad(fifo, pid_);
   ASSERT_TRUE(pad.Open()) << "the program did not open its commands";
   const std::string window = ProgramWindow();
@@ -699,12 +539,6 @@ TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
        Action::Nothing,
        2,
        "Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\n"},
-      {"no display at all",
-       {},
-       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
-       Action::Nothing,
-       1,
-       kBgi},
       {"no sound card", {}, {{"SDL_AUDIODRIVER", "no-such-driver"}}, Action::Esc, 0, ""},
   };
   for (const Case& c : cases) {

@@ -23,9 +23,15 @@ struct SpawnOptions {
   // Standard output and error; empty: /dev/null.  Standard input is
   // /dev/null.
   std::filesystem::path out, err;
+  // A descriptor of this process to be the standard output instead (the
+  // write end of a pipe, say); -1: `out`.
+  int outFd = -1;
+  // Standard descriptors (0, 1, 2) the program starts with closed.
+  std::vector<int> closed;
 };
 
-// Starts `argv` (the program found on PATH); -1 when it cannot start.
+// Starts `argv` (the program found on PATH) with every signal at its
+// default and none blocked; -1 when it cannot start.
 pid_t Spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
 struct ChildEnd {
@@ -43,15 +49,18 @@ std::optional<ChildEnd> TryReap(pid_t pid);
 // True while the child runs (it is not reaped by asking).
 bool Running(pid_t pid);
 
-// An Xvfb of 1280 x 1024 x 24 for the lifetime of the object.
+// An Xvfb for the lifetime of the object, of 1280 x 1024 pixels of 24 bits
+// unless `screen` ("WxHxD", as Xvfb's -screen takes it) says otherwise.
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  explicit VirtualDisplay(const std::string& screen = "1280x1024x24");
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
   // ":N", or empty when Xvfb did not start.
   const std::string& name() const { return name_; }
+  // The server's process (to stop and continue it, as a display that hangs).
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

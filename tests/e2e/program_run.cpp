@@ -1,0 +1,166 @@
+// The real program started, found and photographed for the end-to-end tests.
+#include "e2e/program_run.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ProgramPath() {
+  const char* other = std::getenv("EGGCATCH_E2E_PROGRAM");
+  return other && *other ? other : EGGCATCH_EXE;
+}
+
+std::string Shell(const std::string& command, int* code) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = pclose(p);
+  if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  return testing_support::Reap(pid, limit).code;
+}
+
+std::optional<Image> Screenshot(const std::string& window, const fs::path& scratch) {
+  const fs::path file = scratch / "shot.ppm";
+  int code = 0;
+  Shell("import -window " + window + " -depth 8 ppm:" + file.string() + " 2>/dev/null", &code);
+  if (code != 0) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  if (magic != "P6") return std::nullopt;
+  auto number = [&] {
+    int v = 0;
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
+      in >> std::ws;
+    }
+    in >> v;
+    return v;
+  };
+  Image img;
+  img.w = number();
+  img.h = number();
+  const int max = number();
+  in.get();
+  if (img.w <= 0 || img.h <= 0 || max != 255) return std::nullopt;
+  img.rgb.resize(static_cast<std::size_t>(img.w * img.h * 3));
+  in.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
+  if (!in) return std::nullopt;
+  return img;
+}
+
+Rect GameRect(const Image& img) {
+  int x0 = img.w, y0 = img.h, x1 = -1, y1 = -1;
+  for (int y = 0; y < img.h; ++y) {
+    for (int x = 0; x < img.w; ++x) {
+      const std::uint8_t* p = img.At(x, y);
+      if (p[0] > 8 || p[1] > 8 || p[2] > 8) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+      }
+    }
+  }
+  if (x1 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+Rect Centred43(int w, int h) {
+  const int rw = std::min(w, static_cast<int>(std::lround(h * 4.0 / 3.0)));
+  const int rh = std::min(h, static_cast<int>(std::lround(rw * 3.0 / 4.0)));
+  return {(w - rw) / 2, (h - rh) / 2, rw, rh};
+}
+
+void ProgramTest::SetUp() {
+  std::random_device rd;
+  dir_ =
+      fs::temp_directory_path() / ("eggcatch-e2e-" + std::to_string(rd()) + std::to_string(rd()));
+  game_ = dir_ / "game";
+  fs::create_directories(game_);
+  for (const auto& entry : fs::directory_iterator(EGGCATCH_DATA_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".bit" || ext == ".BGI")
+      fs::copy_file(entry.path(), game_ / entry.path().filename());
+  }
+}
+
+void ProgramTest::TearDown() {
+  if (pid_ > 0 && testing_support::Running(pid_)) {
+    kill(pid_, SIGKILL);
+    WaitFor(pid_, std::chrono::milliseconds(5000));
+  }
+  if (HasFailure() && fs::exists(dir_ / "audio.raw")) {
+    const fs::path kept = fs::temp_directory_path() / "eggcatch-e2e-audio.raw";
+    std::error_code ec;
+    fs::copy_file(dir_ / "audio.raw", kept, fs::copy_options::overwrite_existing, ec);
+    if (!ec) std::fprintf(stderr, "the sound recording is kept in %s\n", kept.c_str());
+  }
+  if (HasFailure()) {
+    std::fprintf(stderr, "standard output:\n%s\nstandard error:\n%s\n",
+                 ReadFile(dir_ / "out.txt").c_str(), ReadFile(dir_ / "err.txt").c_str());
+  }
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void ProgramTest::Start(std::map<std::string, std::string> env,
+                        testing_support::SpawnOptions streams, std::vector<std::string> argv) {
+  // In a sanitizer build the program's memory errors and leaks stop it with
+  // a failing exit code, as in every other test; the leaks of the system's
+  // own libraries under SDL are suppressed by name in the file named here.
+  env.emplace("LSAN_OPTIONS", "suppressions=" EGGCATCH_LSAN_SUPPRESSIONS ":print_suppressions=0");
+  env.emplace("SDL_AUDIODRIVER", "disk");
+  env.emplace("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").string());
+  // A runtime folder of its own: the Wayland client it tries has one to
+  // look in, and says nothing.
+  env.emplace("XDG_RUNTIME_DIR", dir_.string());
+  streams.folder = game_;
+  streams.env = env;
+  if (streams.out.empty() && streams.outFd < 0) streams.out = dir_ / "out.txt";
+  if (streams.err.empty()) streams.err = dir_ / "err.txt";
+  if (argv.empty()) argv = {ProgramPath()};
+  pid_ = testing_support::Spawn(argv, streams);
+  ASSERT_GT(pid_, 0) << "cannot start " << argv.front();
+}
+
+std::string ProgramTest::ProgramWindow(bool move) {
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < end && testing_support::Running(pid_)) {
+    const std::string out =
+        Shell("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null");
+    if (!out.empty()) {
+      const std::string id = out.substr(0, out.find('\n'));
+      if (move) Shell("xdotool windowmove " + id + " 0 0 windowfocus --sync " + id);
+      return id;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
+}  // namespace e2e

@@ -1,0 +1,82 @@
+// What the end-to-end tests share: the real program started in a game
+// folder of its own (a copy of the pictures and the driver file) with its
+// environment, streams and display, its window found, screenshots of it,
+// and the game's rectangle in them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/processes.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// The program under test: build/eggcatch, or the one EGGCATCH_E2E_PROGRAM
+// names (to run these cases against another build).
+std::string ProgramPath();
+
+// Runs a shell command; returns its standard output.
+std::string Shell(const std::string& command, int* code = nullptr);
+std::string ReadFile(const fs::path& path);
+
+// Waits for a child up to `limit`; kills it if it is still running then.
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit);
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* At(int x, int y) const {
+    return &rgb[static_cast<std::size_t>((y * w + x) * 3)];
+  }
+};
+
+// The window's content through ImageMagick's import, as a binary PPM.
+std::optional<Image> Screenshot(const std::string& window, const fs::path& scratch);
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The game's rectangle in the window: everything outside it is the black
+// of the bars, and the game's own first row (the status line's grey) and
+// last row are never all black, nor its first and last columns.
+Rect GameRect(const Image& img);
+// The largest 4:3 rectangle centred in a window, worked out here on its
+// own: what the player must see.
+Rect Centred43(int w, int h);
+
+// A test that runs the program in a game folder of its own, in a scratch
+// folder that also holds its output ("out.txt", "err.txt") and its sound
+// ("audio.raw", SDL's disk recording); both are shown when the test fails.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the program with these changes to the environment; its standard
+  // streams as `streams` says (the folder and environment are set here, and
+  // an empty output or error goes to its file in the scratch folder);
+  // through `launcher` (a command that runs the program, such as nohup).
+  void Start(std::map<std::string, std::string> env = {},
+             testing_support::SpawnOptions streams = {}, std::vector<std::string> launcher = {});
+  // The program's visible window on the display of DISPLAY, moved to the
+  // top left corner and focused unless `move` is false; empty when none
+  // shows within 20 s.
+  std::string ProgramWindow(bool move = true);
+
+  fs::path dir_, game_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace e2e
