@@ -69,12 +69,11 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
     options.data = EGGCATCH_DATA_DIR;
     options.scratch = Scratch(c.keys ? "keys" : "idle");
     options.keys = c.keys;
-    // In a sanitizer build the program's memory errors stop it as usual,
-    // but the leak check is left to the headless tests: at exit the
-    // system's libraries under SDL (D-Bus, PulseAudio's) leave blocks of
-    // their own.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
+    // In a sanitizer build the program's memory errors and leaks stop it
+    // with a failing exit code; the leaks of the system's own libraries
+    // under SDL are suppressed by name in the file named here.
+    options.env["LSAN_OPTIONS"] =
+        "suppressions=" EGGCATCH_LSAN_SUPPRESSIONS ":print_suppressions=0";
     const SoundGame game = PlaySoundGame(options);
     std::error_code ec;
     fs::remove_all(options.scratch, ec);
