@@ -113,9 +113,19 @@ class Robust : public e2e::ProgramTest {
   }
 };
 
-// Descriptors 0-2 closed at start: the display's connection and the files
-// opened later must not take them, or the epilogue, an error stop or "^C"
-// goes into the connection and the program hangs in Xlib.
+// What a descriptor of a running process is open on, as /proc shows it
+// ("/dev/null", "socket:[123]"); empty when it is closed.
+std::string DescriptorTarget(pid_t pid, int fd) {
+  std::error_code ec;
+  const fs::path target =
+      fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
+  return ec ? std::string() : target.string();
+}
+
+// Descriptors 0-2 closed at start: the display's connection, SDL's watch on
+// the devices and the files opened later must not take them, or the
+// epilogue, an error stop or "^C" goes into one of them (into the display's
+// connection, the program hangs in Xlib).
 TEST_F(Robust, ClosedStandardStreamsTakeNothingMeantForTheTerminal) {
   struct Case {
     const char* what;
@@ -155,6 +165,14 @@ TEST_F(Robust, ClosedStandardStreamsTakeNothingMeantForTheTerminal) {
     // No sound file either: the display's connection is the first
     // descriptor the program opens.
     Start({kQuietSound}, streams);
+    if (c.action != Action::Wait) {
+      // Once its window shows, the program holds its display connection
+      // and its devices: each descriptor closed at start is /dev/null.
+      ASSERT_FALSE(ProgramWindow().empty()) << "no window";
+      for (const int fd : c.closed) {
+        EXPECT_EQ(DescriptorTarget(pid_, fd), "/dev/null") << "descriptor " << fd;
+      }
+    }
     Act(c.action);
     const std::optional<int> code = End();
     EXPECT_EQ(code, c.code) << "no value: the program did not end";
