@@ -1,13 +1,13 @@
 // The real program heard as a player hears it: build/eggcatch in a window
 // on a virtual display, its sound through a private PulseAudio server by
 // SDL's `pulseaudio` driver, the server's null sink recorded with parec.
-// Two whole games, one left to its loss and one played with pose keys, must
-// come out tone for tone as the program sounded them: every tone its length
-// within 0.25 ms and its divisor's pitch, whole (no dropout split it, none
-// merged with the next), every silence of a click or a tune within 1 ms,
-// and the last note of the loss tune to its end.  A stall that the stream
-// counted (the process or the card stopped for tens of milliseconds) may
-// cost a gap, and nothing more.
+// Whole games, one left to its loss and one played with pose keys (played
+// again until it has caught an egg), must come out tone for tone as the
+// program sounded them: every tone its length within 0.25 ms and its
+// divisor's pitch, whole (no dropout split it, none merged with the next),
+// every silence of a click or a tune within 1 ms, and the last note of the
+// loss tune to its end.  A stall that the stream counted (the process or the
+// card stopped for tens of milliseconds) may cost a gap, and nothing more.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,6 +55,8 @@ std::string CheckLossTuneHeard(const SoundGame& game, bool whole) {
   return {};
 }
 
+constexpr int kKeyedGames = 6;
+
 TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
   struct Case {
     const char* what;
@@ -64,54 +66,64 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
                         {"a game with keys: clicks, catches and misses", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SoundGameOptions options;
-    options.program = EGGCATCH_EXE;
-    options.data = EGGCATCH_DATA_DIR;
-    options.scratch = Scratch(c.keys ? "keys" : "idle");
-    options.keys = c.keys;
-    // In a sanitizer build the program's memory errors and leaks stop it
-    // with a failing exit code; the leaks of the system's own libraries
-    // under SDL are suppressed by name in the file named here.
-    options.env["LSAN_OPTIONS"] =
-        "suppressions=" EGGCATCH_LSAN_SUPPRESSIONS ":print_suppressions=0";
-    const SoundGame game = PlaySoundGame(options);
-    std::error_code ec;
-    fs::remove_all(options.scratch, ec);
-    ASSERT_TRUE(game.ran) << game.failure;
-    EXPECT_EQ(game.exitCode, 0);
-    EXPECT_EQ(testing_support::CheckEpilogue(game.output, testing_support::Ending::Loss), "")
-        << game.output;
-    EXPECT_EQ(game.misses, 4);
-    if (c.keys) {
-      EXPECT_GE(game.clicks, 5);
-      EXPECT_GE(game.catches, 1);
-    }
-    std::printf(
-        "%s: %.1f s, %zu tones (%d clicks, %d catches, %d misses), %d not whole, %d extra; "
-        "worst error of a tone's length %.4f ms, of a silence %.4f ms, of a pitch %.1e; "
-        "stalls %llu, late changes %llu, out of step %llu\n",
-        c.what, game.seconds, game.tones.size(), game.clicks, game.catches, game.misses,
-        game.broken, game.extra, game.worstLengthErrorMs, game.worstSilenceErrorMs,
-        game.worstPitchError, static_cast<unsigned long long>(game.stats.stalls),
-        static_cast<unsigned long long>(game.stats.lateChanges),
-        static_cast<unsigned long long>(game.stats.outOfStep));
+    // The keyed game's player turns the wolf at random: it faces the chute
+    // of a falling egg about one time in four, so about one game in three
+    // ends with no egg caught.  It plays again, every game checked in full,
+    // until one has caught an egg or kKeyedGames have been played.
+    int catches = 0;
+    for (int round = 1; round <= (c.keys ? kKeyedGames : 1) && catches == 0; ++round) {
+      SoundGameOptions options;
+      options.program = EGGCATCH_EXE;
+      options.data = EGGCATCH_DATA_DIR;
+      options.scratch = Scratch(c.keys ? "keys" : "idle");
+      options.keys = c.keys;
+      // In a sanitizer build the program's memory errors and leaks stop it
+      // with a failing exit code; the leaks of the system's own libraries
+      // under SDL are suppressed by name in the file named here.
+      options.env["LSAN_OPTIONS"] =
+          "suppressions=" EGGCATCH_LSAN_SUPPRESSIONS ":print_suppressions=0";
+      const SoundGame game = PlaySoundGame(options);
+      std::error_code ec;
+      fs::remove_all(options.scratch, ec);
+      ASSERT_TRUE(game.ran) << game.failure;
+      EXPECT_EQ(game.exitCode, 0);
+      EXPECT_EQ(testing_support::CheckEpilogue(game.output, testing_support::Ending::Loss), "")
+          << game.output;
+      EXPECT_EQ(game.misses, 4);
+      if (c.keys) {
+        EXPECT_GE(game.clicks, 5);
+        catches += game.catches;
+      }
+      std::printf(
+          "%s: %.1f s, %zu tones (%d clicks, %d catches, %d misses), %d not whole, %d extra; "
+          "worst error of a tone's length %.4f ms, of a silence %.4f ms, of a pitch %.1e; "
+          "stalls %llu, late changes %llu, out of step %llu\n",
+          c.what, game.seconds, game.tones.size(), game.clicks, game.catches, game.misses,
+          game.broken, game.extra, game.worstLengthErrorMs, game.worstSilenceErrorMs,
+          game.worstPitchError, static_cast<unsigned long long>(game.stats.stalls),
+          static_cast<unsigned long long>(game.stats.lateChanges),
+          static_cast<unsigned long long>(game.stats.outOfStep));
 #if EGGCATCH_SANITIZED
-    // Under a sanitizer the program runs several times slower than a
-    // player's: the run and its end are checked, the timing in the plain
-    // build.
-    EXPECT_EQ(CheckLossTuneHeard(game, false), "") << game.faults;
+      // Under a sanitizer the program runs several times slower than a
+      // player's: the run and its end are checked, the timing in the plain
+      // build.
+      EXPECT_EQ(CheckLossTuneHeard(game, false), "") << game.faults;
 #else
-    // Each stall may break the tone it hits (and leave a piece of an edge
-    // where it cut it) and the silence after it.
-    const auto allowed = static_cast<int>(3 * game.stats.stalls);
-    EXPECT_LE(game.broken + game.extra, allowed) << game.faults;
-    EXPECT_LE(game.worstLengthErrorMs, testing_support::kToneLengthLimitMs);
-    EXPECT_LE(game.worstSilenceErrorMs, testing_support::kSilenceLimitMs);
-    EXPECT_LE(game.worstPitchError, testing_support::kPitchLimit);
-    if (game.stats.stalls == 0) {
-      EXPECT_EQ(CheckLossTuneHeard(game, true), "") << game.faults;
-    }
+      // Each stall may break the tone it hits (and leave a piece of an edge
+      // where it cut it) and the silence after it.
+      const auto allowed = static_cast<int>(3 * game.stats.stalls);
+      EXPECT_LE(game.broken + game.extra, allowed) << game.faults;
+      EXPECT_LE(game.worstLengthErrorMs, testing_support::kToneLengthLimitMs);
+      EXPECT_LE(game.worstSilenceErrorMs, testing_support::kSilenceLimitMs);
+      EXPECT_LE(game.worstPitchError, testing_support::kPitchLimit);
+      if (game.stats.stalls == 0) {
+        EXPECT_EQ(CheckLossTuneHeard(game, true), "") << game.faults;
+      }
 #endif
+    }
+    if (c.keys) {
+      EXPECT_GE(catches, 1) << "no egg caught in " << kKeyedGames << " games";
+    }
   }
 }
 
