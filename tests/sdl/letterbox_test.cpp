@@ -1,6 +1,9 @@
 // Where the screen goes in windows of any shape: the largest centred 4:3
-// rectangle, and whole prescale factors that just reach it.
+// rectangle, and the sharp scale into it.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/sdl/letterbox.h"
 
@@ -49,24 +52,73 @@ TEST(Letterbox, RectangleIsWithinTheOutputAndFourByThreeToTheNearestPixel) {
   }
 }
 
-TEST(Letterbox, PrescaleJustReachesTheTargetWithinTheTextureLimit) {
+TEST(SharpScale, StepsForKnownSizes) {
   struct Case {
-    PixelRect target;
-    int maxW, maxH;
-    Prescale factors;
+    int source, size;
+    std::vector<ScaleStep> firstSteps;  // the steps from the first on
+    std::size_t at = 0;                 // or from this one
   };
   const Case cases[] = {
-      {{0, 0, 960, 720}, 8192, 8192, {3, 4}},  // 960 x 800, shrunk to 960 x 720
-      {{0, 0, 320, 240}, 8192, 8192, {1, 2}},
-      {{240, 0, 1440, 1080}, 8192, 8192, {5, 6}},
-      {{0, 0, 2880, 2160}, 4096, 2048, {9, 10}},  // 2880 x 2000 fits
-      {{0, 0, 2880, 2160}, 2048, 2048, {6, 10}},  // capped at 2048 / 320
-      {{0, 0, 100, 75}, 8192, 8192, {1, 1}},      // smaller than the screen
-      {{0, 0, 0, 0}, 8192, 8192, {1, 1}},
-      {{0, 0, 960, 720}, 100, 100, {1, 1}},  // a texture limit below the screen
+      // Whole factor: every output pixel one screen pixel.
+      {320, 960, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 0}}},
+      // 720 rows from 200: blown up by 4 to 800, shrunk by 9/10; the seam
+      // between rows 0 and 1 falls in output row 3.
+      {200, 720, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 1, 100}, {1, 1, 0}}},
+      {200, 720, {{198, 199, 156}, {199, 199, 0}, {199, 199, 0}}, 716},
+      {320, 320, {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}}},
+      // Smaller than the screen: each output pixel halfway between two.
+      {320, 160, {{0, 1, 128}, {2, 3, 128}}},
+      {200, 1, {{99, 100, 128}}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PrescaleFor(c.target, c.maxW, c.maxH), c.factors) << c.target.w << "x" << c.target.h;
+    const std::vector<ScaleStep> steps = SharpScale(c.source, c.size);
+    ASSERT_EQ(steps.size(), static_cast<std::size_t>(c.size));
+    for (std::size_t i = 0; i < c.firstSteps.size(); ++i) {
+      const ScaleStep& s = steps[c.at + i];
+      const ScaleStep& want = c.firstSteps[i];
+      EXPECT_TRUE(s == want) << c.source << " to " << c.size << ", step " << c.at + i << ": "
+                             << s.first << "," << s.second << "," << s.weight;
+    }
+  }
+  EXPECT_TRUE(SharpScale(320, 0).empty());
+  EXPECT_TRUE(SharpScale(0, 10).empty());
+}
+
+TEST(SharpScale, EveryPixelKeepsItsWidthAndOnlySeamsMix) {
+  for (const int source : {320, 200}) {
+    for (int size = source; size <= 4000; size += 13) {
+      const std::vector<ScaleStep> steps = SharpScale(source, size);
+      ASSERT_EQ(steps.size(), static_cast<std::size_t>(size));
+      std::vector<int> pure(static_cast<std::size_t>(source), 0);
+      int mixed = 0;
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        const ScaleStep& s = steps[i];
+        ASSERT_LT(s.first, source);
+        ASSERT_LE(s.weight, 255);
+        if (i > 0) {
+          ASSERT_GE(s.first, steps[i - 1].first) << size;
+        }
+        if (s.weight == 0) {
+          ASSERT_EQ(s.second, s.first);
+          ++pure[s.first];
+        } else {
+          // A seam: two neighbours, and the next step is past it.
+          ASSERT_EQ(s.second, s.first + 1) << size;
+          ++mixed;
+          if (i + 1 < steps.size()) {
+            ASSERT_GE(steps[i + 1].first, s.second) << size;
+          }
+        }
+      }
+      // At most one mixed line a seam, and every pixel as wide as the
+      // others to within that line.
+      ASSERT_LE(mixed, source - 1) << size;
+      const auto [least, most] = std::minmax_element(pure.begin(), pure.end());
+      ASSERT_LE(*most - *least, 2) << source << " to " << size;
+      ASSERT_GE(*least, size / source - 1) << source << " to " << size;
+      EXPECT_EQ(steps.front().first, 0);
+      EXPECT_EQ(steps.back().first, source - 1);
+    }
   }
 }
 

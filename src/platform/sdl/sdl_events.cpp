@@ -52,15 +52,12 @@ void SdlEventLoop::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE: face_.Interrupt(); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED: window_.Present(presented_); break;
+        case SDL_WINDOWEVENT_RESTORED: window_.Redraw(presented_); break;
         default: break;
       }
       break;
     case SDL_RENDER_DEVICE_RESET:
-      window_.RemakeTextures();
-      window_.Present(presented_);
-      break;
-    case SDL_RENDER_TARGETS_RESET: window_.Present(presented_); break;
+    case SDL_RENDER_TARGETS_RESET: window_.Redraw(presented_); break;
     case SDL_KEYDOWN: {
       TraceKey(e.key.keysym.scancode);
       const KeyDown k = ClassifyKeyDown(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod,
@@ -70,7 +67,7 @@ void SdlEventLoop::HandleEvent(const SDL_Event& e) {
         case KeyAction::Break: link_.Break(); break;
         case KeyAction::ToggleFullscreen:
           window_.ToggleFullscreen();
-          window_.Present(presented_);
+          window_.Redraw(presented_);
           break;
         case KeyAction::None: break;
       }

@@ -60,11 +60,10 @@ sigset_t BreakSignals() {
 int RunWithSdl(const std::function<void()>& program) {
   // SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The screen is 320 x 200 and changes a few times a second: SDL's own
-  // software renderer scales it in a fraction of a millisecond, starts in a
-  // tenth of the time of a software OpenGL and needs a fifth of its memory.
-  // SDL_RENDER_DRIVER in the environment still chooses another.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The window paints its own pixels, only those that change, and SDL hands
+  // them to the window system as they are (X11: shared memory) rather than
+  // through a renderer of its own; SDL_FRAMEBUFFER_ACCELERATION in the
+  // environment still puts one (such as opengl) in between.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SdlAudio::PrepareEnvironment();
   // A reader that has gone away makes a write fail, which the text screen

@@ -1,10 +1,12 @@
-// The window: its lifetime and its full screen.
+// The window: its lifetime, its size and full screen, and showing frames.
 #include "platform/sdl/sdl_window.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "platform/sdl/frame_trace.h"
 
 namespace pc {
 namespace {
@@ -84,26 +86,50 @@ bool SdlWindow::Open() {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, std::min(size.w, 160), std::min(size.h, 120));
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) {
-    ReportNoWindow("no renderer for it", SdlError());
+  SDL_Rect display;
+  if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) == 0) {
+    SDL_SetWindowMaximumSize(window_, display.w, display.h);
+  }
+  if (!SDL_GetWindowSurface(window_)) {
+    ReportNoWindow("no pixels for it", SdlError());
     Close();
     return false;
   }
-  if (!painter_.Start(renderer_)) {
-    ReportNoWindow("no texture for it", SdlError());
-    Close();
-    return false;
-  }
+  painter_.Forget();
   SDL_StartTextInput();
   return true;
 }
 
-void SdlWindow::RemakeTextures() { painter_.Start(renderer_); }
+bool SdlWindow::SizeBackToDisplay() {
+  // A window manager keeps the window to its largest size; without one the
+  // window system takes any size a client asks for.  The window's pixels
+  // are as many as its own, so it is sized back before they are taken.
+  SDL_Rect display;
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w <= display.w && h <= display.h) return false;
+  SDL_SetWindowSize(window_, std::min(w, display.w), std::min(h, display.h));
+  return true;
+}
 
-void SdlWindow::Present(const Screen& frame) { painter_.Paint(frame); }
+void SdlWindow::Show(const Screen& frame, bool all) {
+  if (!window_ || SizeBackToDisplay()) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+  const std::vector<SDL_Rect>& painted = painter_.Paint(surface, frame, all);
+  if (all) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!painted.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, painted.data(), static_cast<int>(painted.size()));
+  }
+  TracePresented(frame);
+}
+
+void SdlWindow::Present(const Screen& frame) { Show(frame, false); }
+
+void SdlWindow::Redraw(const Screen& frame) { Show(frame, true); }
 
 void SdlWindow::Hide() {
   if (window_) SDL_HideWindow(window_);
@@ -112,10 +138,8 @@ void SdlWindow::Hide() {
 void SdlWindow::Close() {
   if (!window_) return;
   SDL_StopTextInput();
-  painter_.Stop();
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  painter_.Forget();
   SDL_DestroyWindow(window_);
-  renderer_ = nullptr;
   window_ = nullptr;
 }
 

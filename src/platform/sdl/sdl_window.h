@@ -1,7 +1,9 @@
-// The window the PC's screen shows in, with its renderer: created when
-// graphics opens (at 4:3, as large as the display it opens on allows) and
-// destroyed when it closes, hidden on the way out, full screen toggled; its
-// frames painted by a FramePainter.  Main thread only.
+// The window the PC's screen shows in: created when graphics opens (at 4:3,
+// as large as the display it opens on allows) and destroyed when it closes,
+// hidden on the way out, full screen toggled, never larger than its
+// display.  Its frames are painted by a FramePainter straight into the
+// window's pixels, which SDL hands to the window system (X11: shared
+// memory, only the rectangles painted).  Main thread only.
 #pragma once
 
 #include <SDL.h>
@@ -35,16 +37,22 @@ class SdlWindow {
   bool IsOpen() const { return window_ != nullptr; }
   void Hide();
 
-  // Draws `frame` and presents it.
+  // Shows `frame`: paints and presents what changed since the frame shown
+  // last.
   void Present(const Screen& frame);
-  // The renderer lost its textures: they are made anew.
-  void RemakeTextures();
+  // Paints and presents all of `frame`: the window was resized, exposed or
+  // restored, or lost its pixels.
+  void Redraw(const Screen& frame);
   void ToggleFullscreen();
 
  private:
+  void Show(const Screen& frame, bool all);
+  // A window larger than its display is sized back to it (and painted when
+  // that size arrives); true if it had to be.
+  bool SizeBackToDisplay();
+
   bool video_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
   FramePainter painter_;
 };
 
