@@ -1,8 +1,11 @@
-// Pacing the program's thread on a clock of the test's own: waits to
-// absolute deadlines, small delays caught up, stalls not, and hurrying ends
-// waiting.
+// Pacing the program's thread on a clock of the test's own: machine time
+// runs ahead of the host's clock by a few milliseconds and then sleeps,
+// deadlines are absolute, small delays are caught up and stalls are not, a
+// key's nudge ends a sleep, and hurrying ends waiting.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/thread_pacer.h"
@@ -11,39 +14,67 @@
 namespace pc {
 namespace {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-// A host clock that the test moves: a wait takes it to its deadline.
+// A host clock that the test moves: a wait takes it to its deadline, or to
+// the time of a nudge the test has planned before it.
 struct FakeClock final : HostClock {
   HostTime now = std::chrono::seconds(5);
   std::vector<HostTime> waits;
+  std::optional<HostTime> nudgeAt;
   bool woken = false;
   HostTime Now() override { return now; }
-  void WaitUntil(HostTime deadline) override {
+  bool WaitUntil(HostTime deadline) override {
     waits.push_back(deadline);
-    if (!woken) now = std::max(now, deadline);
+    if (woken) return false;
+    if (nudgeAt && *nudgeAt < deadline) {
+      now = std::max(now, *nudgeAt);
+      nudgeAt.reset();
+      return true;
+    }
+    now = std::max(now, deadline);
+    return false;
   }
   void Wake() override { woken = true; }
+  void Nudge() override { nudgeAt = now; }
 };
 
-TEST(ThreadPacer, SleepsToAbsoluteDeadlinesFromTheFirstCall) {
+// Paces 1 ms pauses from machine time `from` to `to` (both in ms); the
+// clock moves only by the sleeps.
+void PauseByMilliseconds(ThreadPacer& pacer, int from, int to) {
+  for (int ms = from; ms <= to; ++ms) pacer.PaceTo(Milliseconds(ms));
+}
+
+TEST(ThreadPacer, RunsAheadByTheLeadThenSleepsToTheDeadline) {
   FakeClock clock;
   ThreadPacer pacer(clock);
   const HostTime start = clock.now;
   pacer.PaceTo(Milliseconds(3));  // sets the epoch: machine time 3 ms is now
+  // Up to 3 ms ahead: no sleep.
+  PauseByMilliseconds(pacer, 4, 6);
   EXPECT_TRUE(clock.waits.empty());
-  pacer.PaceTo(Milliseconds(4));
-  // The game's own work between waits costs host time but no machine time:
-  // the next deadline does not move for it.
-  clock.now += std::chrono::microseconds(300);
-  pacer.PaceTo(Milliseconds(5));
-  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(1), start + milliseconds(2)}));
+  // 4 ms ahead: asleep until it is due, then 3 ms more of pauses before
+  // the next sleep: one wake every 4 ms.
+  PauseByMilliseconds(pacer, 7, 15);
+  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(4), start + milliseconds(8),
+                                                start + milliseconds(12)}));
+  // The game's own work costs host time but no machine time: deadlines do
+  // not move for it.
+  clock.now += microseconds(300);
+  PauseByMilliseconds(pacer, 16, 19);
+  EXPECT_EQ(clock.waits.back(), start + milliseconds(16));
   EXPECT_EQ(pacer.HostTimeOf(Milliseconds(1003)), start + milliseconds(1000));
+  // A long pause sleeps once, to its end.
+  pacer.PaceTo(Milliseconds(2020));
+  EXPECT_EQ(clock.waits.back(), start + milliseconds(2017));
+  EXPECT_EQ(clock.now, start + milliseconds(2017));
   // Already due: no wait.
-  clock.now = start + milliseconds(10);
-  pacer.PaceTo(Milliseconds(10));
-  EXPECT_EQ(clock.waits.size(), 2u);
+  const std::size_t waits = clock.waits.size();
+  clock.now = start + milliseconds(2100);
+  pacer.PaceTo(Milliseconds(2050));
+  EXPECT_EQ(clock.waits.size(), waits);
 }
 
 TEST(ThreadPacer, AskingForAHostTimeFirstSetsTheEpochToo) {
@@ -52,9 +83,31 @@ TEST(ThreadPacer, AskingForAHostTimeFirstSetsTheEpochToo) {
   ThreadPacer pacer(clock);
   const HostTime start = clock.now;
   EXPECT_EQ(pacer.HostTimeOf(Milliseconds(2)), start);
-  clock.now += std::chrono::microseconds(400);
-  pacer.PaceTo(Milliseconds(3));
-  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(1)}));
+  clock.now += microseconds(400);
+  pacer.PaceTo(Milliseconds(7));
+  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(5)}));
+}
+
+TEST(ThreadPacer, ANudgeEndsTheSleepAndLetsTheProgramOnToItsPoll) {
+  FakeClock clock;
+  ThreadPacer pacer(clock);
+  const HostTime start = clock.now;
+  PauseByMilliseconds(pacer, 0, 3);
+  // Asleep from 4 ms ahead; a key comes 1 ms into the sleep.
+  clock.nudgeAt = start + milliseconds(1);
+  pacer.PaceTo(Milliseconds(4));
+  EXPECT_EQ(clock.now, start + milliseconds(1));
+  ASSERT_EQ(clock.waits.size(), 1u);
+  // The next pauses, up to 5 ms ahead, go on without sleeping (the poll
+  // follows the next pause); beyond that the program sleeps as before and
+  // the lead is back to 3 ms.
+  PauseByMilliseconds(pacer, 5, 6);
+  EXPECT_EQ(clock.waits.size(), 1u);
+  pacer.PaceTo(Milliseconds(7));
+  EXPECT_EQ(clock.waits.back(), start + milliseconds(7));
+  PauseByMilliseconds(pacer, 8, 11);
+  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(4), start + milliseconds(7),
+                                                start + milliseconds(11)}));
 }
 
 TEST(ThreadPacer, ShortDelayIsCaughtUpButAStallMovesTheEpoch) {
@@ -62,23 +115,22 @@ TEST(ThreadPacer, ShortDelayIsCaughtUpButAStallMovesTheEpoch) {
   ThreadPacer pacer(clock);
   const HostTime start = clock.now;
   pacer.PaceTo(MachineTime::zero());
-  // 50 ms late: the next waits are cut short until the pace is back.
+  // 50 ms late: no sleep until the pace is back.
   clock.now = start + milliseconds(60);
   pacer.PaceTo(Milliseconds(10));
+  pacer.PaceTo(Milliseconds(63));
+  EXPECT_TRUE(clock.waits.empty());
   pacer.PaceTo(Milliseconds(70));
-  // A wait of more than a millisecond sleeps to half a millisecond short
-  // first, then to the deadline.
-  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + std::chrono::microseconds(69'500),
-                                                start + milliseconds(70)}));
+  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(70)}));
   EXPECT_EQ(pacer.Stalls(), 0u);
   // Suspended for a second: no burst of catching up, but on from here.
   clock.now += std::chrono::seconds(1);
   const HostTime resumed = clock.now;
   pacer.PaceTo(Milliseconds(80));
   EXPECT_EQ(pacer.Stalls(), 1u);
-  pacer.PaceTo(Milliseconds(81));
-  EXPECT_EQ(clock.waits.back(), resumed + milliseconds(1));
   EXPECT_EQ(pacer.HostTimeOf(Milliseconds(80)), resumed);
+  pacer.PaceTo(Milliseconds(85));
+  EXPECT_EQ(clock.waits.back(), resumed + milliseconds(5));
 }
 
 TEST(ThreadPacer, HostTimesAreWholeNanosecondsOfMachineTimeRoundedDown) {
@@ -97,12 +149,14 @@ TEST(ThreadPacer, HurryEndsAWaitAndAllLaterOnes) {
     int waits = 0;
     bool woken = false;
     HostTime Now() override { return now; }
-    void WaitUntil(HostTime) override {
+    bool WaitUntil(HostTime) override {
       // Someone hurries the program while it sleeps; the clock stands still.
       ++waits;
       pacer->Hurry();
+      return false;
     }
     void Wake() override { woken = true; }
+    void Nudge() override {}
   } clock;
   ThreadPacer pacer(clock);
   clock.pacer = &pacer;
@@ -115,13 +169,30 @@ TEST(ThreadPacer, HurryEndsAWaitAndAllLaterOnes) {
   EXPECT_EQ(clock.waits, 1);
 }
 
-TEST(SteadyHostClock, WakeEndsAWaitAtOnce) {
-  SteadyHostClock clock;
-  clock.Wake();
-  const HostTime before = SteadyHostClock::Monotonic();
-  // An hour's deadline: returns because it was woken, not because it ran.
-  clock.WaitUntil(before + std::chrono::hours(1));
-  EXPECT_LT(SteadyHostClock::Monotonic() - before, std::chrono::hours(1));
+TEST(SteadyHostClock, WakeEndsEveryWaitANudgeOnlyOne) {
+  {
+    SteadyHostClock clock;
+    clock.Wake();
+    const HostTime before = SteadyHostClock::Monotonic();
+    // An hour's deadline: returns because it was woken, not because it ran.
+    EXPECT_FALSE(clock.WaitUntil(before + std::chrono::hours(1)));
+    EXPECT_FALSE(clock.WaitUntil(before + std::chrono::hours(1)));
+    EXPECT_LT(SteadyHostClock::Monotonic() - before, std::chrono::hours(1));
+  }
+  {
+    SteadyHostClock clock;
+    const HostTime before = SteadyHostClock::Monotonic();
+    std::thread key([&] {
+      std::this_thread::sleep_for(milliseconds(5));
+      clock.Nudge();
+    });
+    EXPECT_TRUE(clock.WaitUntil(before + std::chrono::hours(1)));
+    key.join();
+    // The nudge is spent: the next wait lasts to its deadline.
+    const HostTime again = SteadyHostClock::Monotonic();
+    EXPECT_FALSE(clock.WaitUntil(again + milliseconds(20)));
+    EXPECT_GE(SteadyHostClock::Monotonic() - again, milliseconds(20));
+  }
 }
 
 }  // namespace

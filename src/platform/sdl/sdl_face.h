@@ -22,7 +22,9 @@ namespace pc {
 
 class SdlFace final : public Face {
  public:
-  SdlFace(ThreadLink& link, SdlAudio& audio) : link_(link), audio_(audio) {}
+  SdlFace(ThreadLink& link, SdlAudio& audio) : link_(link), audio_(audio) {
+    link_.NudgeOnInput(clock_);
+  }
   SdlFace(const SdlFace&) = delete;
   SdlFace& operator=(const SdlFace&) = delete;
 

@@ -83,10 +83,18 @@ void ThreadLink::Answer(bool ok) {
 }
 
 void ThreadLink::QueueKey(const KeyStroke& key) {
-  std::lock_guard lock(mutex_);
-  if (keyCount_ == kKeyQueue) return;
-  keys_[keyCount_++] = key;
-  keysWaiting_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(mutex_);
+    if (keyCount_ == kKeyQueue) return;
+    keys_[keyCount_++] = key;
+    keysWaiting_.store(true, std::memory_order_release);
+  }
+  if (programClock_) programClock_->Nudge();
+}
+
+void ThreadLink::Break() {
+  breakWaiting_.store(true, std::memory_order_release);
+  if (programClock_) programClock_->Nudge();
 }
 
 }  // namespace pc

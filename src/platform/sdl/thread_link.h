@@ -2,7 +2,9 @@
 // each wakes the other: the newest frame, the keys the window received,
 // Ctrl-Break, a request to open or close the window with its answer, and
 // the program's end.  The main thread is woken by an SDL event of its own;
-// the program's thread waits on a condition variable for its answer.
+// the program's thread waits on a condition variable for its answer, and a
+// key or Ctrl-Break nudges its clock, so that a program sleeping ahead of
+// time takes them in at once.
 #pragma once
 
 #include <SDL.h>
@@ -16,6 +18,7 @@
 #include "platform/machine/face.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/screen.h"
+#include "platform/sdl/thread_pacer.h"
 
 namespace pc {
 
@@ -31,6 +34,9 @@ class ThreadLink {
   ThreadLink();
   ThreadLink(const ThreadLink&) = delete;
   ThreadLink& operator=(const ThreadLink&) = delete;
+
+  // Before the program's thread starts: the clock its waits sleep on.
+  void NudgeOnInput(HostClock& clock) { programClock_ = &clock; }
 
   // Program's thread: asks the main thread to open or close the window and
   // waits for its answer.
@@ -53,7 +59,7 @@ class ThreadLink {
   bool Ended() const { return ended_.load(); }
 
   // Any thread.
-  void Break() { breakWaiting_.store(true, std::memory_order_release); }
+  void Break();
   void Post(Wake what);
 
  private:
@@ -70,6 +76,7 @@ class ThreadLink {
   std::atomic<bool> keysWaiting_{false};
   std::atomic<bool> breakWaiting_{false};
   std::atomic<bool> ended_{false};
+  HostClock* programClock_ = nullptr;
 };
 
 }  // namespace pc

@@ -6,20 +6,12 @@
 #include <chrono>
 
 namespace pc {
-namespace {
-
-// A wait longer than this sleeps in two stages, the first ending this much
-// short of the deadline.
-constexpr HostTime kTwoStage = std::chrono::milliseconds(1);
-constexpr HostTime kFinalStage = std::chrono::microseconds(500);
-
-}  // namespace
 
 HostTime SteadyHostClock::Monotonic() {
   return std::chrono::duration_cast<HostTime>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-void SteadyHostClock::WaitUntil(HostTime deadline) {
+bool SteadyHostClock::WaitUntil(HostTime deadline) {
   thread_local bool slackLowered = false;
   if (!slackLowered) {
     // The kernel may otherwise let a timed wait run 50 µs long.
@@ -28,13 +20,24 @@ void SteadyHostClock::WaitUntil(HostTime deadline) {
   }
   const std::chrono::steady_clock::time_point due{deadline};
   std::unique_lock lock(mutex_);
-  wake_.wait_until(lock, due, [&] { return woken_; });
+  wake_.wait_until(lock, due, [&] { return woken_ || nudged_; });
+  const bool nudged = nudged_;
+  nudged_ = false;
+  return nudged;
 }
 
 void SteadyHostClock::Wake() {
   {
     std::lock_guard lock(mutex_);
     woken_ = true;
+  }
+  wake_.notify_all();
+}
+
+void SteadyHostClock::Nudge() {
+  {
+    std::lock_guard lock(mutex_);
+    nudged_ = true;
   }
   wake_.notify_all();
 }
@@ -55,8 +58,8 @@ HostTime ThreadPacer::HostTimeOf(MachineTime t) {
 void ThreadPacer::PaceTo(MachineTime t) {
   if (Hurrying() || Start(t)) return;
   HostTime now = clock_.Now();
-  const HostTime deadline = HostTimeOf(t);
-  if (now - deadline > stall_) {
+  const HostTime due = HostTimeOf(t);
+  if (now - due > stall_) {
     // The host did not run us for a while: go on from here at the pace of
     // machine time, rather than rushing through what was missed.
     epochHost_ = now;
@@ -64,10 +67,9 @@ void ThreadPacer::PaceTo(MachineTime t) {
     ++stalls_;
     return;
   }
-  while (now < deadline && !Hurrying()) {
-    // A long sleep ends later than a short one (the CPU has gone deeper
-    // idle): sleep to just short of the deadline first, then to it.
-    clock_.WaitUntil(deadline - now > kTwoStage ? deadline - kFinalStage : deadline);
+  while (due - now > kLead + inputRun_ && !Hurrying()) {
+    // One sleep for the whole lead.
+    inputRun_ = clock_.WaitUntil(due) ? kInputRun : HostTime::zero();
     now = clock_.Now();
   }
 }
