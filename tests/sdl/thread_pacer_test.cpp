@@ -66,10 +66,15 @@ TEST(ThreadPacer, RunsAheadByTheLeadThenSleepsToTheDeadline) {
   PauseByMilliseconds(pacer, 16, 19);
   EXPECT_EQ(clock.waits.back(), start + milliseconds(16));
   EXPECT_EQ(pacer.HostTimeOf(Milliseconds(1003)), start + milliseconds(1000));
-  // A long pause sleeps once, to its end.
+  // A long pause sleeps once, to 2 ms short of its end; a sleep of up to
+  // 5 ms, to its end.
   pacer.PaceTo(Milliseconds(2020));
-  EXPECT_EQ(clock.waits.back(), start + milliseconds(2017));
-  EXPECT_EQ(clock.now, start + milliseconds(2017));
+  EXPECT_EQ(clock.waits.back(), start + milliseconds(2015));
+  EXPECT_EQ(clock.now, start + milliseconds(2015));
+  pacer.PaceTo(Milliseconds(2025));
+  EXPECT_EQ(clock.waits.back(), start + milliseconds(2020));
+  pacer.PaceTo(Milliseconds(2028));
+  EXPECT_EQ(clock.waits.back(), start + milliseconds(2025));
   // Already due: no wait.
   const std::size_t waits = clock.waits.size();
   clock.now = start + milliseconds(2100);
@@ -84,8 +89,8 @@ TEST(ThreadPacer, AskingForAHostTimeFirstSetsTheEpochToo) {
   const HostTime start = clock.now;
   EXPECT_EQ(pacer.HostTimeOf(Milliseconds(2)), start);
   clock.now += microseconds(400);
-  pacer.PaceTo(Milliseconds(7));
-  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(5)}));
+  pacer.PaceTo(Milliseconds(6));
+  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(4)}));
 }
 
 TEST(ThreadPacer, ANudgeEndsTheSleepAndLetsTheProgramOnToItsPoll) {
@@ -99,15 +104,15 @@ TEST(ThreadPacer, ANudgeEndsTheSleepAndLetsTheProgramOnToItsPoll) {
   EXPECT_EQ(clock.now, start + milliseconds(1));
   ASSERT_EQ(clock.waits.size(), 1u);
   // The next pauses, up to 5 ms ahead, go on without sleeping (the poll
-  // follows the next pause); beyond that the program sleeps as before and
-  // the lead is back to 3 ms.
+  // follows the next pause); beyond that the program sleeps (6 ms: a long
+  // sleep, ending 2 ms early) and the lead is back to 3 ms.
   PauseByMilliseconds(pacer, 5, 6);
   EXPECT_EQ(clock.waits.size(), 1u);
   pacer.PaceTo(Milliseconds(7));
-  EXPECT_EQ(clock.waits.back(), start + milliseconds(7));
+  EXPECT_EQ(clock.waits.back(), start + milliseconds(5));
   PauseByMilliseconds(pacer, 8, 11);
-  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(4), start + milliseconds(7),
-                                                start + milliseconds(11)}));
+  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(4), start + milliseconds(5),
+                                                start + milliseconds(9)}));
 }
 
 TEST(ThreadPacer, ShortDelayIsCaughtUpButAStallMovesTheEpoch) {
@@ -120,8 +125,8 @@ TEST(ThreadPacer, ShortDelayIsCaughtUpButAStallMovesTheEpoch) {
   pacer.PaceTo(Milliseconds(10));
   pacer.PaceTo(Milliseconds(63));
   EXPECT_TRUE(clock.waits.empty());
-  pacer.PaceTo(Milliseconds(70));
-  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(70)}));
+  pacer.PaceTo(Milliseconds(69));
+  EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(67)}));
   EXPECT_EQ(pacer.Stalls(), 0u);
   // Suspended for a second: no burst of catching up, but on from here.
   clock.now += std::chrono::seconds(1);
@@ -129,8 +134,8 @@ TEST(ThreadPacer, ShortDelayIsCaughtUpButAStallMovesTheEpoch) {
   pacer.PaceTo(Milliseconds(80));
   EXPECT_EQ(pacer.Stalls(), 1u);
   EXPECT_EQ(pacer.HostTimeOf(Milliseconds(80)), resumed);
-  pacer.PaceTo(Milliseconds(85));
-  EXPECT_EQ(clock.waits.back(), resumed + milliseconds(5));
+  pacer.PaceTo(Milliseconds(84));
+  EXPECT_EQ(clock.waits.back(), resumed + milliseconds(4));
 }
 
 TEST(ThreadPacer, HostTimesAreWholeNanosecondsOfMachineTimeRoundedDown) {

@@ -68,8 +68,8 @@ void ThreadPacer::PaceTo(MachineTime t) {
     return;
   }
   while (due - now > kLead + inputRun_ && !Hurrying()) {
-    // One sleep for the whole lead.
-    inputRun_ = clock_.WaitUntil(due) ? kInputRun : HostTime::zero();
+    const HostTime wake = due - now > kLongSleep ? due - kEarlyWake : due;
+    inputRun_ = clock_.WaitUntil(wake) ? kInputRun : HostTime::zero();
     now = clock_.Now();
   }
 }

@@ -63,6 +63,12 @@ class ThreadPacer {
   // After a nudge the program runs this much further before it sleeps
   // again: past the next pause to the keyboard's poll.
   static constexpr HostTime kInputRun = std::chrono::milliseconds(2);
+  // A sleep longer than kLongSleep (a tone's or a tune's pause) ends
+  // kEarlyWake before its deadline, so that the speaker's next change
+  // reaches the sound stream that much ahead of its time: a host that is
+  // slow to wake the program then does not make it late.
+  static constexpr HostTime kLongSleep = std::chrono::milliseconds(5);
+  static constexpr HostTime kEarlyWake = std::chrono::milliseconds(2);
 
   explicit ThreadPacer(HostClock& clock, HostTime stall = kStall) : clock_(clock), stall_(stall) {}
 
