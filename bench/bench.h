@@ -31,6 +31,8 @@ struct Figure {
 };
 
 Figure NewFigure(std::string name, double value, bool measured, std::string goal, int decimals);
+// `v` with `decimals` decimals, "nan" for NaN.
+std::string Format(double v, int decimals);
 
 // Every figure, in the order of the table.
 extern const std::vector<std::string> kFigureNames;
@@ -50,8 +52,10 @@ std::function<void()> ProgramOf(std::function<void()> body);
 
 // Figure groups.
 void MeasureHeadless();  // drawbitfile_background_us, headless_perfect_game_s, tone_edge_error_ms
-void MeasurePaced();     // pace_ratio, pause_ratio_*, wait_cpu_fraction
-void MeasureWindow();    // key_to_present_ms, startup_to_first_frame_ms, peak_rss_mb
-void MeasureSound();     // tone_latency_ms(_pulse), tone_length_error_ms_pulse, dropouts, ...
+void MeasurePaced();     // pace_ratio, pause_ratio_*
+// idle_cpu_fraction_*, program_wakeups_per_s, key_to_present_ms*,
+// startup_to_first_frame_ms, peak_rss_mb*
+void MeasureWindow();
+void MeasureSound();  // tone_latency_ms(_pulse), tone_length_error_ms_pulse, dropouts, ...
 
 }  // namespace bench

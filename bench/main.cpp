@@ -49,7 +49,9 @@ const std::vector<std::string> kFigureNames = {
     "pace_ratio",
     "pause_ratio_1ms",
     "pause_ratio_100ms",
-    "wait_cpu_fraction",
+    "idle_cpu_fraction_window",
+    "idle_cpu_fraction_large",
+    "program_wakeups_per_s",
     "tone_edge_error_ms",
     "tone_latency_ms",
     "tone_latency_ms_pulse",
@@ -60,10 +62,14 @@ const std::vector<std::string> kFigureNames = {
     "tone_length_error_ms_pipewire",
     "dropouts_per_minute_pipewire_loaded",
     "key_to_present_ms",
+    "key_to_present_ms_large",
+    "key_to_present_ms_fullscreen",
     "drawbitfile_background_us",
     "headless_perfect_game_s",
     "startup_to_first_frame_ms",
     "peak_rss_mb",
+    "peak_rss_mb_large",
+    "peak_rss_mb_4k",
 };
 
 namespace {
@@ -127,14 +133,14 @@ std::string MakeDataFolder() {
   return copy.string();
 }
 
+}  // namespace
+
 std::string Format(double v, int decimals) {
   if (std::isnan(v)) return "nan";
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, v);
   return text;
 }
-
-}  // namespace
 
 Figure NewFigure(std::string name, double value, bool measured, std::string goal, int decimals) {
   Figure f;

@@ -39,10 +39,10 @@ void TraceKey(int scancode) {
   }
 }
 
-void TracePresented(const Screen& screen) {
+void TracePresented(const Screen& screen, int width, int height) {
   if (std::FILE* f = TraceFile()) {
     std::lock_guard lock(TraceMutex());
-    std::fprintf(f, "F %lld\n", NowNs());
+    std::fprintf(f, "F %lld %d %d\n", NowNs(), width, height);
     std::fwrite(screen.pixels.data(), 1, screen.pixels.size(), f);
     std::fflush(f);
   }

@@ -21,6 +21,7 @@ int SdlSession::Run(const std::function<void()>& program) {
   int code = 0;
   Machine machine(face_);
   std::thread run([&] {
+    pthread_setname_np(pthread_self(), "program");
     // The program's thread hands the speaker's changes to the sound card
     // as their time comes: above other work of the desktop, where the
     // system lets it (root, or RealtimeKit through SDL), as SDL raises its
@@ -84,6 +85,7 @@ int RunWithSdl(const std::function<void()>& program) {
     SdlSession session;
     std::atomic<bool> watching{true};
     std::thread watcher([&] {
+      pthread_setname_np(pthread_self(), "signals");
       int received = 0;
       while (watching.load()) {
         const timespec tick{0, 100'000'000};

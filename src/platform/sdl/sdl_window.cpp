@@ -124,7 +124,7 @@ void SdlWindow::Show(const Screen& frame, bool all) {
   } else if (!painted.empty()) {
     SDL_UpdateWindowSurfaceRects(window_, painted.data(), static_cast<int>(painted.size()));
   }
-  TracePresented(frame);
+  TracePresented(frame, surface->w, surface->h);
 }
 
 void SdlWindow::Present(const Screen& frame) { Show(frame, false); }
