@@ -39,11 +39,13 @@ void DrawBitFileFigure() {
     }
   }));
   Figure f =
-      NewFigure("drawbitfile_background_us", Median(us), code == 0 && !us.empty(), "<= 300", 1);
-  f.met = f.measured && f.value <= 300;
-  char d[160];
-  std::snprintf(d, sizeof d, "median of %zu draws; p10 %.1f, p90 %.1f us", us.size(),
-                Percentile(us, 0.1), Percentile(us, 0.9));
+      NewFigure("drawbitfile_background_us", Median(us), code == 0 && !us.empty(), "<= 200", 1);
+  f.met = f.measured && f.value <= 200;
+  char d[200];
+  std::snprintf(d, sizeof d,
+                "the game's DrawBitFile of backgrnd.bit on the headless machine (the plotter and "
+                "the run-time's file reading): median of %zu draws; p10 %.1f, p90 %.1f us",
+                us.size(), Percentile(us, 0.1), Percentile(us, 0.9));
   f.detail = d;
   Report(f);
 }
