@@ -72,8 +72,9 @@ void PerfectGameFigure() {
   f.met = f.measured && f.value <= 2.0;
   char d[200];
   std::snprintf(d, sizeof d,
-                "median of %d games to 1000 (%.0f s of machine time, %zu frames each)%s", kGames,
-                machineSeconds, frames, allWon ? "" : "; a game was NOT won");
+                "a perfect player's whole game on the headless machine, unpaced: median of %d "
+                "games to 1000 (%.0f s of machine time, %zu frames each)%s",
+                kGames, machineSeconds, frames, allWon ? "" : "; a game was NOT won");
   f.detail = d;
   Report(f);
 }

@@ -5,8 +5,8 @@
 # (--only headless, paced, window or sound).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/ci/packages.sh"
-# The build, and for the program in a window: a virtual display and keys;
-# for its sound, a PulseAudio server and parec.
+# The build, and for the program in a window: a virtual display, keys and a
+# window manager for full screen; for its sound, a PulseAudio server and parec.
 ensure_sets bench
 cmake -S "$eggcatch_root" -B "$BUILD_BENCH" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEGGCATCH_TESTS=OFF >/dev/null
 cmake --build "$BUILD_BENCH" -j "$JOBS" --target eggcatch eggcatch-bench

@@ -52,7 +52,7 @@ package_set() {
     test) printf '%s\n' "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ;;
     deb) printf '%s\n' "${BUILD_PACKAGES[@]}" "${DEB_PACKAGES[@]}" ;;
     web) printf '%s\n' "${WEB_PACKAGES[@]}" cmake ninja-build ;;
-    bench) printf '%s\n' "${BUILD_PACKAGES[@]}" xvfb xdotool pulseaudio pulseaudio-utils ;;
+    bench) printf '%s\n' "${BUILD_PACKAGES[@]}" xvfb xdotool openbox pulseaudio pulseaudio-utils ;;
     *) echo "unknown package set '$1' (play, test, deb, web, bench)" >&2; return 2 ;;
   esac
 }
