@@ -301,6 +301,17 @@ bool SetWindowSize(const std::string& display, const Run& run, TraceReader& trac
   return false;
 }
 
+// Waits for the program's first frame with the background and brings its
+// window to `size`: empty, or what went wrong.
+std::string AwaitSize(const std::string& display, const References& refs, const Run& run,
+                      TraceReader& trace, const WindowSize& size) {
+  if (!FirstBackgroundFrame(trace, refs, 5000, run.pid)) return "no frame with the background";
+  if (!SetWindowSize(display, run, trace, size)) {
+    return std::string("the window did not reach ") + size.name;
+  }
+  return {};
+}
+
 // A window manager on the display, for full screen: openbox, if it is
 // installed.
 class WindowManager {
@@ -368,11 +379,8 @@ IdlePlay MeasureIdlePlay(const std::string& display, const References& refs, con
   IdlePlay r;
   Run run = StartProgram(display, index, pulseServer);
   TraceReader trace(run.tracePath);
-  if (!FirstBackgroundFrame(trace, refs, 5000, run.pid)) {
-    r.why = "no frame with the background";
-  } else if (!SetWindowSize(display, run, trace, size)) {
-    r.why = std::string("the window did not reach ") + size.name;
-  } else {
+  r.why = AwaitSize(display, refs, run, trace, size);
+  if (r.why.empty()) {
     SleepMs(1000);
     const std::map<int, ThreadSample> before = SampleThreads(run.pid);
     const std::int64_t t0 = NowNs();
@@ -429,11 +437,7 @@ Presses PressKeys(const std::string& display, const References& refs, const Wind
     Run run = StartProgram(display, runIndex++);
     ++p.games;
     TraceReader trace(run.tracePath);
-    if (!FirstBackgroundFrame(trace, refs, 5000, run.pid)) {
-      p.failure = "no frame with the background";
-    } else if (!SetWindowSize(display, run, trace, size)) {
-      p.failure = std::string("the window did not reach ") + size.name;
-    }
+    p.failure = AwaitSize(display, refs, run, trace, size);
     if (!p.failure.empty()) {
       Stop(run);
       break;
@@ -527,11 +531,7 @@ Play PlayForMemory(const std::string& display, const References& refs, const Win
   Play play;
   Run run = StartProgram(display, index);
   TraceReader trace(run.tracePath);
-  if (!FirstBackgroundFrame(trace, refs, 5000, run.pid)) {
-    play.failure = "no frame with the background";
-  } else if (!SetWindowSize(display, run, trace, size)) {
-    play.failure = std::string("the window did not reach ") + size.name;
-  }
+  play.failure = AwaitSize(display, refs, run, trace, size);
   if (!play.failure.empty()) {
     Stop(run);
     return play;

@@ -69,6 +69,13 @@ bool SdlWindow::Open() {
       return false;
     }
     video_ = true;
+    // X11 takes the window's pixels from shared memory as they are (the
+    // run's hint); Wayland and KMS have no such pixels of their own in SDL,
+    // which then makes them with a renderer, unless the player said not.
+    if (driver &&
+        (SDL_strcasecmp(driver, "wayland") == 0 || SDL_strcasecmp(driver, "kmsdrm") == 0)) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    }
   }
   // The first window fits the display it opens on: the first, where
   // SDL centres it.
