@@ -149,7 +149,11 @@ void GraphicsDevice::Bar(int x1, int y1, int x2, int y2) {
 
 void GraphicsDevice::PutPixel(int x, int y, std::uint16_t colour) {
   RequireActive();
-  if (x < 0 || y < 0 || x >= Screen::kWidth || y >= Screen::kHeight) return;
+  // One test a side: a negative coordinate is a large unsigned one.
+  if (static_cast<unsigned>(x) >= unsigned{Screen::kWidth} ||
+      static_cast<unsigned>(y) >= unsigned{Screen::kHeight}) {
+    return;
+  }
   Plot(x, y, static_cast<std::uint8_t>(colour));
 }
 
