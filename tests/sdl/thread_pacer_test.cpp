@@ -25,7 +25,11 @@ struct FakeClock final : HostClock {
   std::vector<HostTime> waits;
   std::optional<HostTime> nudgeAt;
   bool woken = false;
-  HostTime Now() override { return now; }
+  int reads = 0;
+  HostTime Now() override {
+    ++reads;
+    return now;
+  }
   bool WaitUntil(HostTime deadline) override {
     waits.push_back(deadline);
     if (woken) return false;
@@ -56,10 +60,13 @@ TEST(ThreadPacer, RunsAheadByTheLeadThenSleepsToTheDeadline) {
   PauseByMilliseconds(pacer, 4, 6);
   EXPECT_TRUE(clock.waits.empty());
   // 4 ms ahead: asleep until it is due, then 3 ms more of pauses before
-  // the next sleep: one wake every 4 ms.
+  // the next sleep: one wake every 4 ms.  The clock is read only around a
+  // sleep, not at every pause.
+  const int reads = clock.reads;
   PauseByMilliseconds(pacer, 7, 15);
   EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(4), start + milliseconds(8),
                                                 start + milliseconds(12)}));
+  EXPECT_LE(clock.reads - reads, 6);
   // The game's own work costs host time but no machine time: deadlines do
   // not move for it.
   clock.now += microseconds(300);

@@ -45,7 +45,7 @@ void SteadyHostClock::Nudge() {
 bool ThreadPacer::Start(MachineTime t) {
   if (started_) return false;
   started_ = true;
-  epochHost_ = clock_.Now();
+  epochHost_ = lastRead_ = clock_.Now();
   epochTime_ = t;
   return true;
 }
@@ -57,8 +57,12 @@ HostTime ThreadPacer::HostTimeOf(MachineTime t) {
 
 void ThreadPacer::PaceTo(MachineTime t) {
   if (Hurrying() || Start(t)) return;
-  HostTime now = clock_.Now();
   const HostTime due = HostTimeOf(t);
+  // The clock has only moved on since it was last read: while `t` is due
+  // within the lead of that reading, the program is not too far ahead, and
+  // the clock need not be read (most short pauses).
+  if (due - lastRead_ <= kLead + inputRun_) return;
+  HostTime now = lastRead_ = clock_.Now();
   if (now - due > stall_) {
     // The host did not run us for a while: go on from here at the pace of
     // machine time, rather than rushing through what was missed.
@@ -70,7 +74,7 @@ void ThreadPacer::PaceTo(MachineTime t) {
   while (due - now > kLead + inputRun_ && !Hurrying()) {
     const HostTime wake = due - now > kLongSleep ? due - kEarlyWake : due;
     inputRun_ = clock_.WaitUntil(wake) ? kInputRun : HostTime::zero();
-    now = clock_.Now();
+    now = lastRead_ = clock_.Now();
   }
 }
 

@@ -95,6 +95,7 @@ class ThreadPacer {
   HostTime epochHost_{};
   MachineTime epochTime_{};
   std::uint64_t stalls_ = 0;
+  HostTime lastRead_{};  // the clock when last read
   HostTime inputRun_{};  // kInputRun after a nudge, until the next sleep
   std::atomic<bool> hurry_{false};
 };
