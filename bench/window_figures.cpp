@@ -28,6 +28,7 @@
 #include "platform/headless/headless_face.h"
 #include "tests/support/geometry.h"
 #include "tests/support/processes.h"
+#include "tests/support/pulse_server.h"
 #include "timing/timing.h"
 
 namespace bench {
@@ -182,7 +183,10 @@ std::string SoundDriver() {
   return audio && *audio ? audio : "dummy";
 }
 
-Run StartProgram(const std::string& display, int index, const std::string& pulseServer = {}) {
+// `sound`: the environment that reaches a sound server, for SDL's
+// PulseAudio driver; empty: SoundDriver().
+Run StartProgram(const std::string& display, int index,
+                 const std::map<std::string, std::string>& sound = {}) {
   Run run;
   run.tracePath = (fs::temp_directory_path() / ("eggcatch-bench-trace-" + std::to_string(getpid()) +
                                                 "-" + std::to_string(index)))
@@ -192,9 +196,9 @@ Run StartProgram(const std::string& display, int index, const std::string& pulse
   options.folder = DataFolder();
   options.env = {{"DISPLAY", display},
                  {"SDL_VIDEODRIVER", "x11"},
-                 {"SDL_AUDIODRIVER", pulseServer.empty() ? SoundDriver() : "pulseaudio"},
+                 {"SDL_AUDIODRIVER", sound.empty() ? SoundDriver() : "pulseaudio"},
                  {"EGGCATCH_TRACE", run.tracePath}};
-  if (!pulseServer.empty()) options.env["PULSE_SERVER"] = pulseServer;
+  for (const auto& [name, value] : sound) options.env[name] = value;
   run.startNs = NowNs();
   run.pid = Spawn({ProgramPath()}, options);
   return run;
@@ -375,9 +379,10 @@ struct IdlePlay {
 // break) in a window of `size`: its threads over `seconds`, from a second
 // after the window reached its size.
 IdlePlay MeasureIdlePlay(const std::string& display, const References& refs, const WindowSize& size,
-                         int index, double seconds, const std::string& pulseServer = {}) {
+                         int index, double seconds,
+                         const std::map<std::string, std::string>& sound = {}) {
   IdlePlay r;
-  Run run = StartProgram(display, index, pulseServer);
+  Run run = StartProgram(display, index, sound);
   TraceReader trace(run.tracePath);
   r.why = AwaitSize(display, refs, run, trace, size);
   if (r.why.empty()) {
@@ -637,13 +642,17 @@ void MeasureWindow() {
       MeasureIdlePlay(display.name(), refs, kLargeWindow, runIndex++, kIdleSeconds);
   // The same through a PulseAudio server, as on a player's desktop.
   std::string pulseText;
+  const fs::path soundFolder =
+      fs::temp_directory_path() / ("eggcatch-bench-sound-" + std::to_string(getpid()));
   {
-    const testing_support::PulseServer pulse;
-    if (pulse.server().empty()) {
-      pulseText = "; through PulseAudio: not measured (no pulseaudio server started)";
+    std::string why;
+    const std::optional<testing_support::SoundServer> server =
+        testing_support::SoundServer::Start(soundFolder, {}, &why);
+    if (!server) {
+      pulseText = "; through PulseAudio: not measured (" + why + ")";
     } else {
       const IdlePlay p = MeasureIdlePlay(display.name(), refs, kDefaultWindow, runIndex++,
-                                         kIdleSeconds, pulse.server());
+                                         kIdleSeconds, server->ClientEnvironment());
       pulseText = p.measured ? "; through a private PulseAudio server (null sink) instead: the "
                                "program " +
                                    Format(p.cpuFraction, 4) + ", " + Format(p.wakeupsPerS, 0) +
@@ -651,6 +660,8 @@ void MeasureWindow() {
                              : "; through PulseAudio: not measured: " + p.why;
     }
   }
+  std::error_code ignored;
+  fs::remove_all(soundFolder, ignored);
   Report(IdleFigure("idle_cpu_fraction_window", idle, 0.015, kDefaultWindow, pulseText));
   Report(IdleFigure("idle_cpu_fraction_large", idleLarge, 0.03, kLargeWindow, ""));
   {

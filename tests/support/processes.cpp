@@ -133,39 +133,4 @@ VirtualDisplay::~VirtualDisplay() {
   }
 }
 
-PulseServer::PulseServer() {
-  char folder[] = "/tmp/eggcatch-pulse-XXXXXX";
-  if (!mkdtemp(folder)) return;
-  folder_ = folder;
-  const std::filesystem::path socket = folder_ / "native";
-  SpawnOptions options;
-  options.env = {{"HOME", folder_.string()},
-                 {"XDG_RUNTIME_DIR", folder_.string()},
-                 {"PULSE_SERVER", ""},
-                 {"DBUS_SESSION_BUS_ADDRESS", ""}};
-  options.err = folder_ / "log";
-  pid_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                "--load=module-null-sink sink_name=null",
-                "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
-               options);
-  if (pid_ < 0) return;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end && Running(pid_)) {
-    if (std::filesystem::exists(socket)) {
-      server_ = "unix:" + socket.string();
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-PulseServer::~PulseServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    Reap(pid_, std::chrono::milliseconds(5000));
-  }
-  std::error_code ignored;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-}
-
 }  // namespace testing_support
