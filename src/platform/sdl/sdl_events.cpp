@@ -9,6 +9,14 @@
 #include "platform/sdl/sdl_keys.h"
 
 namespace pc {
+namespace {
+
+// With nothing happening the main thread wakes this often: a few times a
+// second, since every frame, request and interrupt comes with a wake-up
+// event of its own.
+constexpr int kIdleWakeMs = 250;
+
+}  // namespace
 
 void SdlEventLoop::Run() {
   while (!link_.Ended()) {
@@ -20,12 +28,14 @@ void SdlEventLoop::Run() {
       continue;
     }
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 50)) {
+    if (SDL_WaitEventTimeout(&e, kIdleWakeMs)) {
       HandleEvent(e);
       while (SDL_PollEvent(&e)) HandleEvent(e);
     }
-    // Also without a wake-up event: a request is never left waiting.
+    // Also without a wake-up event (SDL's queue was full): a request is
+    // never left waiting, nor a frame unshown.
     ServeRequest();
+    HandleWake(ThreadLink::kFrame);
   }
 }
 
