@@ -65,10 +65,13 @@ ToneEdgeResult MeasureToneEdges(const std::vector<pc::ToneSegment>& tones) {
   r.ok = ok;
   r.offlineErrorMs = worst;
   r.streamErrorMs = worstLive;
-  char d[300];
+  char d[480];
   std::snprintf(d, sizeof d,
-                "%zu tones (click, step beep, fanfare); found offline %zu, live %zu; largest error "
-                "offline %.5f ms, through the stream %.5f ms (its tone start latency %.2f ms)",
+                "the headless machine's tones, rendered offline and through the speaker stream fed "
+                "on a simulated card whose host time is machine time (the stream's placing only; a "
+                "real card's is tone_length_error_ms_pulse): %zu tones (click, step beep, "
+                "fanfare); found offline %zu, live %zu; largest error offline %.5f ms, through the "
+                "stream %.5f ms (its tone start latency %.2f ms)",
                 tones.size(), found.size(), foundLive.size(), worst, worstLive, streamLatencyMs);
   r.detail = d;
   return r;
