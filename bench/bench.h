@@ -49,9 +49,13 @@ void Note(const std::string& text);
 std::function<void()> ProgramOf(std::function<void()> body);
 
 // Figure groups.
-void MeasureHeadless();  // drawbitfile_background_us, headless_perfect_game_s, tone_edge_error_ms
-void MeasurePaced();     // pace_ratio, pause_ratio_*, wait_cpu_fraction
-void MeasureWindow();    // key_to_present_ms, startup_to_first_frame_ms, peak_rss_mb
-void MeasureSound();     // tone_latency_ms(_pulse), tone_length_error_ms_pulse, dropouts, ...
+// drawbitfile_background_us, headless_perfect_game_s, tone_edge_error_ms,
+// background_build_ms_period, pass_ms_period
+void MeasureHeadless();
+// pace_ratio (the period PC), pace_ratio_ideal, pause_ratio_*,
+// wait_cpu_fraction
+void MeasurePaced();
+void MeasureWindow();  // key_to_present_ms, startup_to_first_frame_ms, peak_rss_mb
+void MeasureSound();   // tone_latency_ms(_pulse), tone_length_error_ms_pulse, dropouts, ...
 
 }  // namespace bench
