@@ -555,10 +555,14 @@ TEST_F(EndToEnd, TheBackgroundBuildsUpInTheWindowOnThePeriodPcAndAtOnceOnTheIdea
                  !BackgroundPartBuilt(*img, poses.start);
     }
     EXPECT_TRUE(complete) << "the start screen never stood complete";
+    // The period PC shows the background part built for over a second, in
+    // a screenshot every few tens of milliseconds; the ideal machine's first
+    // frame is the whole start screen, and only a screenshot taken while a
+    // frame is on its way to the X server may catch part of it.
     if (c.buildsUp) {
-      EXPECT_GE(partly, 1) << "no screenshot of " << shots << " showed the background part built";
+      EXPECT_GE(partly, 3) << "of " << shots << " screenshots";
     } else {
-      EXPECT_EQ(partly, 0) << shots << " screenshots";
+      EXPECT_LE(partly, 2) << "of " << shots << " screenshots";
     }
     std::printf("%s: %d of %d screenshots showed the background part built\n",
                 c.machine ? c.machine : "(not set)", partly, shots);
