@@ -212,7 +212,9 @@ TEST(Waits, TheInterruptFlagIsPutBackAsItWas) {
 
 // A tone sounds from Sound's last write (the divisor's high byte) to
 // NoSound's write of port 61h: its wait and, on the period PC, the two port
-// accesses between (that write's own, and NoSound's read of port 61h).
+// accesses between (that write's own, and NoSound's read of port 61h).  A
+// tone that the next Sound follows at once sounds on until that one starts:
+// five accesses more, too short a silence to hear.
 TEST(Beep, SoundsForItsLengthAndLeavesTheSpeakerOff) {
   for (const pc::CostModel& costs : {pc::kIdealPc, pc::kPeriodPc}) {
     for (const std::uint16_t f :
@@ -232,7 +234,7 @@ TEST(Beep, SoundsForItsLengthAndLeavesTheSpeakerOff) {
       for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(m.face.Tones()[i].divisor, 1193181u / f);
         EXPECT_EQ(m.face.Tones()[i].length,
-                  pc::Milliseconds(i == 0 ? 90 : 20) + 2 * costs.portAccess);
+                  pc::Milliseconds(i == 0 ? 90 : 20) + (i == 0 ? 7 : 2) * costs.portAccess);
       }
       EXPECT_FALSE(m.machine.Speaker().sounding);
       EXPECT_EQ(port61 & 3, 0);

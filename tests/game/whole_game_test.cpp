@@ -31,14 +31,15 @@ bool EndsWith(const std::string& s, const std::string& end) {
 }
 
 // Counts fanfares in a speaker record: six chirps of 1000 and 700 Hz, each
-// sounding 100 ms and the two port accesses between Sound and NoSound.
+// sounding 100 ms and the two port accesses between Sound and NoSound, the
+// 1000 Hz ones five more until the 700 Hz one that follows at once.
 int CountFanfares(const std::vector<pc::ToneSegment>& tones, const pc::CostModel& costs) {
   int n = 0;
   for (std::size_t i = 0; i + 5 < tones.size(); ++i) {
     bool match = true;
     for (std::size_t k = 0; k < 6; ++k) {
       match = match && tones[i + k].divisor == 1193181u / (k % 2 ? 700 : 1000) &&
-              tones[i + k].length == pc::Milliseconds(100) + 2 * costs.portAccess;
+              tones[i + k].length == pc::Milliseconds(100) + (k % 2 ? 2 : 7) * costs.portAccess;
     }
     if (match) {
       ++n;

@@ -25,8 +25,10 @@ inline const std::vector<TuneStep> kWinTune = {{1000, 1000}, {800, 1000}, {1000,
 // wrong.  On the ideal machine every time is exact.  On a machine whose port
 // accesses cost time (`costs`), each tone sounds from Sound's last write to
 // NoSound's write, two accesses over its length, and the next starts five
-// accesses after that (NoSound's write, Sound's four before its last); after
-// the tune, CloseGraph and the epilogue take what they cost.
+// accesses after that (NoSound's write, Sound's four before its last); a
+// tone that the next follows at once sounds on until it starts, too short a
+// silence to hear.  After the tune, CloseGraph and the epilogue take what
+// they cost.
 inline std::string CheckTuneAtEnd(const std::vector<pc::ToneSegment>& tones,
                                   const std::vector<TuneStep>& tune, pc::MachineTime end,
                                   const pc::CostModel& costs = pc::kIdealPc) {
@@ -41,11 +43,13 @@ inline std::string CheckTuneAtEnd(const std::vector<pc::ToneSegment>& tones,
     t -= pc::Milliseconds(tune[k].ms);
   }
   t -= 4 * access;
-  for (const TuneStep& s : tune) {
+  for (std::size_t k = 0; k < tune.size(); ++k) {
+    const TuneStep& s = tune[k];
     if (s.frequency != 0) {
       t += 4 * access;
+      const bool followed = k + 1 < tune.size() && tune[k + 1].frequency != 0;
       if (tones[i].divisor != 1193181u / s.frequency || tones[i].start != t ||
-          tones[i].length != pc::Milliseconds(s.ms) + 2 * access) {
+          tones[i].length != pc::Milliseconds(s.ms) + (followed ? 7 : 2) * access) {
         return "tune tone " + std::to_string(i) + " differs";
       }
       t += 3 * access;

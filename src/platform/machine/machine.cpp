@@ -130,35 +130,23 @@ void Machine::UpdateSpeaker() {
                timer_.Mode() == PitMode::SquareWave && timer_.Loaded();
   s.divisor = s.sounding ? timer_.Reload() : 0;
   if (s == speaker_) return;
-  // A tone that stops or changes before the timer has counted once makes
-  // no sound: Sound gates the speaker on before it sets the new divisor,
-  // and the old tone blips for the port access in between (in an instant
-  // on the ideal machine, for 0.64 us on the period PC).  So a tone's start
-  // reaches the face once it has lasted a clock of the timer, and what
-  // follows sooner takes its place; a stop reaches it at once.
-  const bool blip = speakerPending_ && now_ - speakerChangedAt_ < kPitClock;
   speaker_ = s;
-  if (blip) {
-    if (speaker_ == speakerHeard_) speakerPending_ = false;
-    Reschedule();
-    return;
-  }
-  HearSpeaker(true);
-  speakerPending_ = true;
-  speakerChangedAt_ = now_;
-  if (!speaker_.sounding) HearSpeaker(true);
+  HearSpeaker();
+  settle_.Change(speaker_, now_);
   Reschedule();
 }
 
-void Machine::HearSpeaker(bool now) {
-  if (!speakerPending_ || (!now && now_ - speakerChangedAt_ < kPitClock)) return;
-  speakerPending_ = false;
+void Machine::HearSpeaker(bool all) {
+  SpeakerSettle::Heard heard[2];
+  const std::size_t n = settle_.Take(now_, all, heard);
+  if (n == 0) return;
   Reschedule();
-  speakerHeard_ = speaker_;
-  // Paced first, so that a paced face hears the change when it is due, as
-  // after a wait, also when the program has run ahead while it drew.
-  face_.PaceTo(speakerChangedAt_);
-  face_.SpeakerChanged(speaker_, speakerChangedAt_);
+  for (std::size_t i = 0; i < n; ++i) {
+    // Paced first, so that a paced face hears the change when it is due, as
+    // after a wait, also when the program has run ahead while it drew.
+    face_.PaceTo(heard[i].at);
+    face_.SpeakerChanged(heard[i].state, heard[i].at);
+  }
 }
 
 bool Machine::KeyPressed() {

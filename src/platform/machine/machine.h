@@ -15,6 +15,7 @@
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine_time.h"
 #include "platform/machine/pit.h"
+#include "platform/machine/speaker_settle.h"
 
 #include <system.h>
 
@@ -109,13 +110,12 @@ class Machine final : private KeyboardInput {
   // The next machine time at which Charge has something to do: a refresh,
   // or a tone's start to hand on.
   void Reschedule() {
-    nextEvent_ =
-        speakerPending_ ? std::min(nextRefresh_, speakerChangedAt_ + kPitClock) : nextRefresh_;
+    nextEvent_ = settle_.Waiting() ? std::min(nextRefresh_, settle_.StandsBy()) : nextRefresh_;
   }
   void UpdateSpeaker();
-  // Hands the face the speaker's last change once it has lasted a clock of
-  // the timer, or at once with `now`.
-  void HearSpeaker(bool now = false);
+  // Hands the face what is heard of the speaker and stands by now, or all
+  // that waits with `all`.
+  void HearSpeaker(bool all = false);
   [[noreturn]] void CtrlBreakStop();
 
   Face& face_;
@@ -126,10 +126,8 @@ class Machine final : private KeyboardInput {
   std::uint16_t flags_ = 0x0202;  // interrupts enabled
   PitChannel timer_;
   std::uint8_t port61_ = 0;
-  SpeakerState speaker_;         // as channel 2 and port 61h drive it
-  bool speakerPending_ = false;  // speaker_ not yet handed to the face
-  MachineTime speakerChangedAt_{};
-  SpeakerState speakerHeard_;  // as last handed to the face
+  SpeakerState speaker_;  // as channel 2 and port 61h drive it
+  SpeakerSettle settle_;  // as it is heard
   BiosKeyboard bios_;
   CrtKeyboard crt_{bios_};
   bool breakPending_ = false;

@@ -20,9 +20,6 @@ using HostTime = std::chrono::nanoseconds;
 // The input clock of the 8253/8254 timer chip.
 inline constexpr std::int64_t kPitClockHz = 1'193'182;
 
-// One clock of the timer's input, rounded up: 838.1 ns.
-inline constexpr MachineTime kPitClock{(MachineTime::period::den + kPitClockHz - 1) / kPitClockHz};
-
 // Whole input clock edges of the timer from power-on up to time t.
 constexpr std::int64_t PitEdgesBy(MachineTime t) {
   return static_cast<std::int64_t>(static_cast<__int128>(t.count()) * kPitClockHz /
