@@ -51,6 +51,9 @@ class Machine final : private KeyboardInput {
   // stands, the face paces the program, and the keyboard's interrupt comes
   // in if interrupts are enabled.  Nothing happens for a cost of nothing.
   void Charge(MachineTime cost) {
+    // A cost of nothing leaves machine time alone: the ideal machine's calls
+    // then make no chain of stores and loads of it as they draw.
+    if (cost == MachineTime::zero()) return;
     now_ += cost;
     if (now_ >= nextEvent_) AfterCharge();
   }

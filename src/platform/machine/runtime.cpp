@@ -82,15 +82,21 @@ bool AtEnd(TextFile& f) { return !Ready(f) || f.buffer[f.pos] == 26; }
 using pc::CurrentMachine;
 using pc::detail::inOutRes;
 
+// Read and Eof take a character that has come in straight from the buffer
+// (as nearly every one has), the rest by way of Ready.
 char Read(TextFile& f) {
-  const char c = pc::detail::ReadChar(f);
-  CurrentMachine().Charge(CurrentMachine().Costs().readChar);
+  pc::Machine& machine = CurrentMachine();
+  const char c = f.pos < f.end && f.pos < f.filledTo ? static_cast<char>(f.buffer[f.pos++])
+                                                     : pc::detail::ReadChar(f);
+  machine.Charge(machine.Costs().readChar);
   return c;
 }
 
 bool Eof(TextFile& f) {
-  const bool atEnd = pc::detail::AtEnd(f);
-  CurrentMachine().Charge(CurrentMachine().Costs().eofTest);
+  pc::Machine& machine = CurrentMachine();
+  const bool atEnd =
+      f.pos < f.end && f.pos < f.filledTo ? f.buffer[f.pos] == 26 : pc::detail::AtEnd(f);
+  machine.Charge(machine.Costs().eofTest);
   return atEnd;
 }
 
