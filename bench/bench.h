@@ -51,8 +51,11 @@ void Note(const std::string& text);
 std::function<void()> ProgramOf(std::function<void()> body);
 
 // Figure groups.
-void MeasureHeadless();  // drawbitfile_background_us, headless_perfect_game_s, tone_edge_error_ms
-void MeasurePaced();     // pace_ratio, pause_ratio_*
+// drawbitfile_background_us, headless_perfect_game_s, tone_edge_error_ms,
+// background_build_ms_period, pass_ms_period
+void MeasureHeadless();
+// pace_ratio (the period PC), pace_ratio_ideal, pause_ratio_*
+void MeasurePaced();
 // idle_cpu_fraction_*, program_wakeups_per_s, key_to_present_ms*,
 // startup_to_first_frame_ms, peak_rss_mb*
 void MeasureWindow();

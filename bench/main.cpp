@@ -47,6 +47,7 @@ double Median(std::vector<double> values) { return Percentile(std::move(values),
 
 const std::vector<std::string> kFigureNames = {
     "pace_ratio",
+    "pace_ratio_ideal",
     "pause_ratio_1ms",
     "pause_ratio_100ms",
     "idle_cpu_fraction_window",
@@ -66,6 +67,8 @@ const std::vector<std::string> kFigureNames = {
     "key_to_present_ms_fullscreen",
     "drawbitfile_background_us",
     "headless_perfect_game_s",
+    "background_build_ms_period",
+    "pass_ms_period",
     "startup_to_first_frame_ms",
     "peak_rss_mb",
     "peak_rss_mb_large",

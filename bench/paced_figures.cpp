@@ -20,11 +20,37 @@ namespace bench {
 namespace {
 
 // Runs a program on the window's face as the program itself runs (the
-// program on its own thread, this one handling SDL's events); returns its
-// exit code.
-int RunOnSdlFace(const std::function<void()>& program) {
+// program on its own thread, this one handling SDL's events), on the period
+// PC unless told otherwise; returns its exit code.
+int RunOnSdlFace(const std::function<void()>& program, pc::MachineConfig machine = {}) {
   pc::SdlSession session;
-  return session.Run(program);
+  return session.Run(program, machine);
+}
+
+constexpr int kPassRuns = 3;
+constexpr int kPasses = 2000;
+
+// Runs of kPasses passes of the pass loop without eggs: wall time over the
+// machine time they take.  `before` runs first.
+std::vector<double> PassPaces(const std::function<void()>& before) {
+  std::vector<double> pace;
+  before();
+  for (int r = 0; r < kPassRuns; ++r) {
+    // Timed from the end of one Pause(10) to the end of another: each ends
+    // the same 2 ms ahead of its deadline.
+    Pause(10);
+    const std::int64_t t0 = NowNs();
+    const pc::MachineTime m0 = pc::CurrentMachine().Now();
+    for (int i = 0; i < kPasses; ++i) {
+      RunPass();
+      // No eggs: no chute ever gathers the passes for a step.
+      for (int k = 1; k <= 4; ++k) game.stepCounter[k] = 0;
+    }
+    Pause(10);
+    const double machineNs = pc::ToMilliseconds(pc::CurrentMachine().Now() - m0) * 1e6;
+    pace.push_back(static_cast<double>(NowNs() - t0) / machineNs);
+  }
+  return pace;
 }
 
 void PacedGameFigures() {
@@ -33,9 +59,8 @@ void PacedGameFigures() {
   // or last a few milliseconds.  Every timing starts and ends right after a
   // pause of 10 ms or more, which always ends the same 2 ms ahead of its
   // deadline.
-  constexpr int kPauseRuns = 30, kPausesInRun = 10, kPauses100 = 10, kPassRuns = 3;
-  constexpr int kPasses = 2000;
-  std::vector<double> pause1, pause100, pace;
+  constexpr int kPauseRuns = 30, kPausesInRun = 10, kPauses100 = 10;
+  std::vector<double> pause1, pause100, pace, idealPace;
   const int code = RunOnSdlFace(ProgramOf([&] {
     TimingStartUp();
     StartUp();
@@ -51,18 +76,16 @@ void PacedGameFigures() {
       Pause(100);
       pause100.push_back(static_cast<double>(NowNs() - t0) / 100e6);
     }
-    for (int r = 0; r < kPassRuns; ++r) {
-      Pause(10);
-      const std::int64_t t0 = NowNs();
-      for (int i = 0; i < kPasses; ++i) {
-        RunPass();
-        // No eggs: no chute ever gathers the passes for a step.
-        for (int k = 1; k <= 4; ++k) game.stepCounter[k] = 0;
-      }
-      Pause(10);
-      pace.push_back(static_cast<double>(NowNs() - t0) / (kPasses * 2e6 + 10e6));
-    }
+    pace = PassPaces([] {});
   }));
+  const int idealCode = RunOnSdlFace(ProgramOf([&] {
+                                       idealPace = PassPaces([] {
+                                         TimingStartUp();
+                                         StartUp();
+                                         Pause(50);
+                                       });
+                                     }),
+                                     pc::MachineConfig{pc::kIdealPc});
   const bool ok = code == 0;
   char d[300];
   constexpr const char* kPath = "the window's face and pacer with SDL's dummy video and sound";
@@ -70,9 +93,19 @@ void PacedGameFigures() {
   Figure f = NewFigure("pace_ratio", Median(pace), ok && !pace.empty(), "<= 1.002", 5);
   f.met = f.measured && f.value <= 1.002;
   std::snprintf(d, sizeof d,
-                "host time of machine time, on %s: median of %d runs of %d passes and a Pause(10) "
-                "(4 s each); min %.5f, max %.5f",
+                "the period PC: host time over machine time, on %s: median of %d runs of %d "
+                "passes and a Pause(10) (some 4.5 s each); min %.5f, max %.5f",
                 kPath, kPassRuns, kPasses, Percentile(pace, 0), Percentile(pace, 1));
+  f.detail = d;
+  Report(f);
+
+  f = NewFigure("pace_ratio_ideal", Median(idealPace), idealCode == 0 && !idealPace.empty(),
+                "<= 1.002", 5);
+  f.met = f.measured && f.value <= 1.002;
+  std::snprintf(d, sizeof d,
+                "the ideal machine: the same, median of %d runs of %d passes (4 s each); min "
+                "%.5f, max %.5f",
+                kPassRuns, kPasses, Percentile(idealPace, 0), Percentile(idealPace, 1));
   f.detail = d;
   Report(f);
 

@@ -6,10 +6,11 @@
 // the click of each pose; the epilogue must come on standard output.  A
 // gamepad, one of SDL's virtual joysticks in the same program, does the same
 // with its buttons and triggers, once a press, as it is plugged in and out.
-// The window resized keeps the game at 4:3.  Then the ways the program is
-// stopped or cannot start: the window closed (also during a click),
-// SIGTERM, SIGINT, no driver file, no background, no sound card.  (Bad
-// streams, signals and displays: robust_test.cpp.)
+// The window resized keeps the game at 4:3.  On the period PC the background
+// builds up row by row in the window; on the ideal machine it comes whole.
+// Then the ways the program is stopped or cannot start: the window closed
+// (also during a click), SIGTERM, SIGINT, no driver file, no background, no
+// sound card.  (Bad streams, signals and displays: robust_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -497,6 +498,80 @@ TEST_F(EndToEnd, TheGameStays4To3AndCentredWhenTheWindowIsResized) {
   const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);
+}
+
+// Whether a screenshot shows the background part built, as the period PC
+// draws it: every row above some row as the start screen has it, every row
+// below that row black.  The status line and the wolf area, which the
+// start screen has drawn over the background, are left out.
+bool BackgroundPartBuilt(const Image& img, const pc::Screen& start) {
+  const Rect r = Centred43(img.w, img.h);
+  auto row = [&](int y, bool black) {
+    for (int x = 0; x < pc::Screen::kWidth; ++x) {
+      if (kWolfArea.Contains(x, y)) continue;
+      const pc::Rgb got = ScreenPixel(img, r, x, y);
+      const pc::Rgb want = black ? pc::Rgb{} : start.palette[start.At(x, y)];
+      if (std::abs(got.r - want.r) > 12 || std::abs(got.g - want.g) > 12 ||
+          std::abs(got.b - want.b) > 12) {
+        return false;
+      }
+    }
+    return true;
+  };
+  constexpr int kFirst = 16;  // below the status line
+  int built = kFirst;
+  while (built < pc::Screen::kHeight && row(built, false)) ++built;
+  if (built == kFirst || built >= pc::Screen::kHeight - 1) return false;
+  for (int y = built + 1; y < pc::Screen::kHeight; ++y) {
+    if (!row(y, true)) return false;
+  }
+  return true;
+}
+
+TEST_F(EndToEnd, TheBackgroundBuildsUpInTheWindowOnThePeriodPcAndAtOnceOnTheIdealMachine) {
+  const Poses poses = HeadlessPoses(game_);
+  struct Case {
+    const char* machine;  // EGGCATCH_MACHINE; nullptr: not set
+    bool buildsUp;
+  };
+  const Case cases[] = {{nullptr, true}, {"period", true}, {"ideal", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine ? c.machine : "(not set)");
+    std::map<std::string, std::string> env;
+    if (c.machine) env.emplace("EGGCATCH_MACHINE", c.machine);
+    Start(env);
+    const std::string window = ProgramWindow();
+    ASSERT_FALSE(window.empty()) << "no window";
+    // Screenshots as fast as they come until the start screen stands.
+    int partly = 0, shots = 0;
+    bool complete = false;
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (!complete && Clock::now() < end) {
+      const std::optional<Image> img = Screenshot(window, dir_);
+      if (!img) continue;
+      ++shots;
+      partly += BackgroundPartBuilt(*img, poses.start);
+      complete = WolfAreaDifferences(*img, Centred43(img->w, img->h), poses.start) == 0 &&
+                 !BackgroundPartBuilt(*img, poses.start);
+    }
+    EXPECT_TRUE(complete) << "the start screen never stood complete";
+    // The period PC shows the background part built for over a second, in
+    // a screenshot every few tens of milliseconds; the ideal machine's first
+    // frame is the whole start screen, and only a screenshot taken while a
+    // frame is on its way to the X server may catch part of it.
+    if (c.buildsUp) {
+      EXPECT_GE(partly, 3) << "of " << shots << " screenshots";
+    } else {
+      EXPECT_LE(partly, 2) << "of " << shots << " screenshots";
+    }
+    std::printf("%s: %d of %d screenshots showed the background part built\n",
+                c.machine ? c.machine : "(not set)", partly, shots);
+    Shell("xdotool key Escape");
+    const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+    ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+    EXPECT_EQ(*code, 0);
+    pid_ = -1;
+  }
 }
 
 // Sends the window manager's close request, WM_DELETE_WINDOW, as the close

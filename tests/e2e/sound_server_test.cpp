@@ -45,8 +45,9 @@ std::string CheckLossTuneHeard(const SoundGame& game, bool whole) {
   for (const auto& step : tune) {
     if (step.frequency == 0) continue;
     const auto& t = game.tones[i++];
+    // On the period PC a tone sounds a few port accesses over its wait.
     if (t.sounded.divisor != 1193181u / step.frequency ||
-        std::abs(pc::ToMilliseconds(t.sounded.length) - step.ms) > 1e-9) {
+        std::abs(pc::ToMilliseconds(t.sounded.length) - step.ms) > 0.01) {
       return "the game did not end with the loss tune";
     }
     if (t.pieces == 0) return "a note of the loss tune was not heard";

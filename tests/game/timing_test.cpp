@@ -1,5 +1,5 @@
-// The spin loop's calibration against timer channel 2, the turn counts of
-// the waits, the tones and the number text.
+// The spin loop's calibration against timer channel 2 on both machines, the
+// turn counts of the waits, the tones and the number text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,6 +19,13 @@ int RunOn(pc::HeadlessMachine& m, const std::function<void()>& f) {
     loopsPerMicrosecond = 0;
     f();
   });
+}
+
+// The ideal machine (nothing costs but the spin loop) with a turn of `turn`.
+pc::MachineConfig IdealWithTurn(pc::MachineTime turn) {
+  pc::CostModel costs = pc::kIdealPc;
+  costs.spinTurn = turn;
+  return {costs};
 }
 
 // The turn length at which the 262144 measured turns take exactly `edges`
@@ -51,7 +58,7 @@ TEST(Calibration, ElapsedTicksAndRateAtTheEdges) {
   };
   for (const CalibrationCase& c : cases) {
     SCOPED_TRACE(c.edges);
-    pc::HeadlessMachine m({}, pc::MachineConfig{TurnForEdges(c.edges)});
+    pc::HeadlessMachine m({}, IdealWithTurn(TurnForEdges(c.edges)));
     std::uint16_t elapsed = 0;
     std::uint8_t port61After = 0xFF;
     bool interruptsAfter = false;
@@ -67,6 +74,53 @@ TEST(Calibration, ElapsedTicksAndRateAtTheEdges) {
     EXPECT_EQ(port61After & 3, 0);
     EXPECT_TRUE(interruptsAfter);
     EXPECT_FALSE(m.machine.Speaker().sounding);
+  }
+}
+
+// The start-up finds the rate at which each machine's turn makes a
+// microsecond, although on the period PC the port accesses of the measured
+// span count too; one clock more on each access and the count is a tick
+// long.
+TEST(Calibration, EachMachineFindsTheRateOfItsTurn) {
+  pc::CostModel dearerPorts = pc::kPeriodPc;
+  dearerPorts.portAccess += pc::MachineTime{40'000};  // 17 clocks at 25 MHz
+  struct Case {
+    const char* what;
+    pc::CostModel costs;
+    std::uint16_t elapsed;
+    std::uint16_t rate;
+    pc::MachineTime pause1;  // what Pause(1) spins
+  };
+  const Case cases[] = {
+      {"ideal", pc::kIdealPc, 625, 500, pc::Milliseconds(1)},
+      {"period", pc::kPeriodPc, 62557, 5, pc::Milliseconds(1)},
+      {"period, ports a clock dearer", dearerPorts, 62558, 4, std::chrono::microseconds(800)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::HeadlessMachine m({}, pc::MachineConfig{c.costs});
+    std::uint16_t elapsed = 0;
+    pc::MachineTime pause1{}, pause1000{};
+    RunOn(m, [&] {
+      elapsed = MeasureSpin();
+      loopsPerMicrosecond = static_cast<std::uint16_t>(312785u / elapsed);
+      const pc::MachineTime t0 = m.machine.Now();
+      Pause(1);
+      const pc::MachineTime t1 = m.machine.Now();
+      Pause(1000);
+      pause1 = t1 - t0;
+      pause1000 = m.machine.Now() - t1;
+    });
+    EXPECT_EQ(elapsed, c.elapsed);
+    EXPECT_EQ(loopsPerMicrosecond, c.rate);
+    EXPECT_EQ(pause1, c.pause1);
+    EXPECT_EQ(pause1000, 1000 * c.pause1);
+  }
+  // The game's own start-up on each machine.
+  for (const pc::CostModel& costs : {pc::kIdealPc, pc::kPeriodPc}) {
+    pc::HeadlessMachine m({}, pc::MachineConfig{costs});
+    RunOn(m, [] { TimingStartUp(); });
+    EXPECT_EQ(loopsPerMicrosecond * costs.spinTurn, std::chrono::microseconds(1)) << costs.name;
   }
 }
 
@@ -99,7 +153,7 @@ TEST(Waits, TurnCountsFollowTheRateIn32Bits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.edges << " edges, " << c.ms << " ms");
     const pc::MachineTime turn = TurnForEdges(c.edges);
-    pc::HeadlessMachine m({}, pc::MachineConfig{turn});
+    pc::HeadlessMachine m({}, IdealWithTurn(turn));
     pc::MachineTime spent{};
     RunOn(m, [&] {
       TimingStartUp();
@@ -111,25 +165,28 @@ TEST(Waits, TurnCountsFollowTheRateIn32Bits) {
   }
 }
 
-TEST(Waits, AtTheMachinesSpeedAWaitLastsExactlyWhatItAsks) {
-  pc::HeadlessMachine m;
-  std::vector<pc::MachineTime> spent;
-  RunOn(m, [&] {
-    TimingStartUp();
-    for (const std::uint16_t ms :
-         std::initializer_list<std::uint16_t>{1, 20, 100, 500, 700, 1000}) {
-      const pc::MachineTime t0 = m.machine.Now();
-      Pause(ms);
-      spent.push_back(m.machine.Now() - t0);
-    }
-  });
-  EXPECT_EQ(spent, (std::vector<pc::MachineTime>{pc::Milliseconds(1), pc::Milliseconds(20),
-                                                 pc::Milliseconds(100), pc::Milliseconds(500),
-                                                 pc::Milliseconds(700), pc::Milliseconds(1000)}));
+TEST(Waits, OnEitherMachineAWaitLastsExactlyWhatItAsks) {
+  for (const pc::CostModel& costs : {pc::kIdealPc, pc::kPeriodPc}) {
+    SCOPED_TRACE(costs.name);
+    pc::HeadlessMachine m({}, pc::MachineConfig{costs});
+    std::vector<pc::MachineTime> spent;
+    RunOn(m, [&] {
+      TimingStartUp();
+      for (const std::uint16_t ms :
+           std::initializer_list<std::uint16_t>{1, 20, 100, 500, 700, 1000}) {
+        const pc::MachineTime t0 = m.machine.Now();
+        Pause(ms);
+        spent.push_back(m.machine.Now() - t0);
+      }
+    });
+    EXPECT_EQ(spent, (std::vector<pc::MachineTime>{pc::Milliseconds(1), pc::Milliseconds(20),
+                                                   pc::Milliseconds(100), pc::Milliseconds(500),
+                                                   pc::Milliseconds(700), pc::Milliseconds(1000)}));
+  }
 }
 
 TEST(Waits, TheInterruptFlagIsPutBackAsItWas) {
-  pc::HeadlessMachine m;
+  pc::HeadlessMachine m({}, pc::MachineConfig{pc::kIdealPc});
   bool afterEnabled = false, afterMasked = true, maskedDuring = false;
   // A key sent in the middle of the wait is held back until the wait ends.
   m.face.PressAt(pc::Milliseconds(3), pc::KeyStroke{'a', 0x1E});
@@ -153,22 +210,35 @@ TEST(Waits, TheInterruptFlagIsPutBackAsItWas) {
   EXPECT_FALSE(afterMasked);
 }
 
+// A tone sounds from Sound's last write (the divisor's high byte) to
+// NoSound's write of port 61h: its wait and, on the period PC, the two port
+// accesses between (that write's own, and NoSound's read of port 61h).  A
+// tone that the next Sound follows at once sounds on until that one starts:
+// five accesses more, too short a silence to hear.
 TEST(Beep, SoundsForItsLengthAndLeavesTheSpeakerOff) {
-  for (const std::uint16_t f :
-       std::initializer_list<std::uint16_t>{100, 200, 350, 400, 500, 700, 800, 900, 925, 1000}) {
-    SCOPED_TRACE(f);
-    pc::HeadlessMachine m;
-    std::uint8_t port61 = 0xFF;
-    RunOn(m, [&] {
-      TimingStartUp();
-      Beep(f, 90);
-      port61 = PortIn(0x61);
-    });
-    ASSERT_EQ(m.face.Tones().size(), 1u);
-    EXPECT_EQ(m.face.Tones()[0].divisor, 1193181u / f);
-    EXPECT_EQ(m.face.Tones()[0].length, pc::Milliseconds(90));
-    EXPECT_FALSE(m.machine.Speaker().sounding);
-    EXPECT_EQ(port61 & 3, 0);
+  for (const pc::CostModel& costs : {pc::kIdealPc, pc::kPeriodPc}) {
+    for (const std::uint16_t f :
+         std::initializer_list<std::uint16_t>{100, 200, 350, 400, 500, 700, 800, 900, 925, 1000}) {
+      SCOPED_TRACE(::testing::Message() << costs.name << ", " << f << " Hz");
+      pc::HeadlessMachine m({}, pc::MachineConfig{costs});
+      std::uint8_t port61 = 0xFF;
+      RunOn(m, [&] {
+        TimingStartUp();
+        Beep(f, 90);
+        // A second tone after the first: the old one's blip as Sound gates
+        // the speaker on is no tone.
+        Beep(f, 20);
+        port61 = PortIn(0x61);
+      });
+      ASSERT_EQ(m.face.Tones().size(), 2u);
+      for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(m.face.Tones()[i].divisor, 1193181u / f);
+        EXPECT_EQ(m.face.Tones()[i].length,
+                  pc::Milliseconds(i == 0 ? 90 : 20) + (i == 0 ? 7 : 2) * costs.portAccess);
+      }
+      EXPECT_FALSE(m.machine.Speaker().sounding);
+      EXPECT_EQ(port61 & 3, 0);
+    }
   }
 }
 

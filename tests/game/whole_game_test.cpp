@@ -1,6 +1,7 @@
-// Whole games through the keyboard, in machine time: a player who never
-// presses a key, a perfect player, losing at a milestone, and a game that
-// repeats exactly from the same start.
+// Whole games through the keyboard, in machine time, on the ideal machine
+// and on the period PC, whose timing differs and whose rules and tunes do
+// not: a player who never presses a key, a perfect player, losing at a
+// milestone, and a game that repeats exactly from the same start.
 #include <gtest/gtest.h>
 
 #include "game/game.h"
@@ -29,14 +30,16 @@ bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// Counts fanfares in a speaker record: six chirps of 1000 and 700 Hz.
-int CountFanfares(const std::vector<pc::ToneSegment>& tones) {
+// Counts fanfares in a speaker record: six chirps of 1000 and 700 Hz, each
+// sounding 100 ms and the two port accesses between Sound and NoSound, the
+// 1000 Hz ones five more until the 700 Hz one that follows at once.
+int CountFanfares(const std::vector<pc::ToneSegment>& tones, const pc::CostModel& costs) {
   int n = 0;
   for (std::size_t i = 0; i + 5 < tones.size(); ++i) {
     bool match = true;
     for (std::size_t k = 0; k < 6; ++k) {
       match = match && tones[i + k].divisor == 1193181u / (k % 2 ? 700 : 1000) &&
-              tones[i + k].length == pc::Milliseconds(100);
+              tones[i + k].length == pc::Milliseconds(100) + (k % 2 ? 2 : 7) * costs.portAccess;
     }
     if (match) {
       ++n;
@@ -46,21 +49,25 @@ int CountFanfares(const std::vector<pc::ToneSegment>& tones) {
   return n;
 }
 
-class WholeGameTest : public GameTest {};
+class WholeGameTest : public GameTest, public ::testing::WithParamInterface<pc::CostModel> {
+ protected:
+  WholeGameTest() : GameTest(GetParam()) {}
+  const pc::CostModel& Costs() { return GetParam(); }
+};
 
-TEST_F(WholeGameTest, APlayerWhoNeverPressesAKeyLosesWithTheLossTuneAndVerdict) {
+TEST_P(WholeGameTest, APlayerWhoNeverPressesAKeyLosesWithTheLossTuneAndVerdict) {
   EXPECT_EQ(RunGame(), 0);
   EXPECT_EQ(game.misses, 4);
   EXPECT_LT(game.score, 200);  // only the eggs of chute 3 fall into the basket
   EXPECT_EQ(M().face.Text(), EpilogueBytes(Ending::Loss));
-  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now()), "");
-  EXPECT_EQ(CountFanfares(M().face.Tones()), 0);
+  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now(), Costs()), "");
+  EXPECT_EQ(CountFanfares(M().face.Tones(), Costs()), 0);
   // The loss verdict shows as the last two lines of the terminal.
   const std::string text = M().face.TerminalUtf8();
   EXPECT_TRUE(EndsWith(text, "ОБРАЩАЕТСЯ?!\nУВОЛЕН" + std::string(39, '!') + "\n"));
 }
 
-TEST_F(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
+TEST_P(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
   Player player(M().face, PlayerStyle::Perfect());
   M().face.onCollect = [&](pc::MachineTime now) { player(now); };
   pc::Screen lastGameScreen;
@@ -68,8 +75,8 @@ TEST_F(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
   EXPECT_EQ(RunGame(), 0);
   EXPECT_EQ(game.score, 1000);
   EXPECT_EQ(game.misses, 0);
-  EXPECT_EQ(CountFanfares(M().face.Tones()), 2);
-  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kWinTune, M().machine.Now()), "");
+  EXPECT_EQ(CountFanfares(M().face.Tones(), Costs()), 2);
+  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kWinTune, M().machine.Now(), Costs()), "");
   EXPECT_EQ(M().face.Text(), EpilogueBytes(Ending::Win));
   // The last frame shows 1000 in the score area, as a catch draws it.
   NewMachine();
@@ -86,18 +93,21 @@ TEST_F(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
   }
 }
 
-TEST_F(WholeGameTest, FourMissesAtAMilestoneLoseTheGame) {
+TEST_P(WholeGameTest, FourMissesAtAMilestoneLoseTheGame) {
   Player player(M().face, PlayerStyle::Perfect(200));
   M().face.onCollect = [&](pc::MachineTime now) { player(now); };
   EXPECT_EQ(RunGame(), 0);
   EXPECT_EQ(game.score, 200);
   EXPECT_EQ(game.misses, 4);
-  EXPECT_EQ(CountFanfares(M().face.Tones()), 1);
+  EXPECT_EQ(CountFanfares(M().face.Tones(), Costs()), 1);
   EXPECT_EQ(M().face.Text(), EpilogueBytes(Ending::Loss));
-  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now()), "");
+  EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now(), Costs()), "");
 }
 
-TEST_F(WholeGameTest, EscInThePassOfTheFourthMissStillLoses) {
+// On the ideal machine, where the pass's polls come in the same instant.
+class WholeIdealGameTest : public GameTest {};
+
+TEST_F(WholeIdealGameTest, EscInThePassOfTheFourthMissStillLoses) {
   // A first game without keys finds the fourth miss: its tone starts in the
   // instant of its pass's polls, since nothing between takes machine time.
   ASSERT_EQ(RunGame(), 0);
@@ -120,7 +130,7 @@ TEST_F(WholeGameTest, EscInThePassOfTheFourthMissStillLoses) {
   EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kLossTune, M().machine.Now()), "");
 }
 
-TEST_F(WholeGameTest, TheSameStartAndKeysRepeatTheGameExactly) {
+TEST_P(WholeGameTest, TheSameStartAndKeysRepeatTheGameExactly) {
   auto play = [&](pc::TimeOfDay start) {
     NewMachine(start);
     Player player(M().face, PlayerStyle::Perfect(30));
@@ -143,5 +153,8 @@ TEST_F(WholeGameTest, TheSameStartAndKeysRepeatTheGameExactly) {
   EXPECT_EQ(first.second, again.second);
   EXPECT_NE(first.second, other.second);
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, WholeGameTest, ::testing::Values(pc::kIdealPc, pc::kPeriodPc),
+                         [](const auto& machine) { return std::string(machine.param.name); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The recorded games of tests/golden/games, replayed on the headless
-// machine from their keys alone: each must end with the recorded exit code
-// at the recorded machine time, write the same text, show the same frames
-// and sound the same tones.  When the game is meant to change, record them
-// again with golden-record (see the README).
+// machine from their keys alone, each on the machine it was recorded on:
+// each must end with the recorded exit code at the recorded machine time,
+// write the same text, show the same frames and sound the same tones.  When the game is meant to
+// change, record them again with golden-record (see the README).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,8 +42,10 @@ TEST_P(RecordedGame, ReplaysAsRecorded) {
   ASSERT_TRUE(g) << error;
   ASSERT_TRUE(g->recorded) << "a recipe without its recording: run golden-record";
   EXPECT_EQ(golden::Compare(g->outcome, golden::Replay(*g, EGGCATCH_DATA_DIR)), "");
-  // And the game ends as its name says.
-  const std::string& name = GetParam();
+  // It is played on the machine its name says, and ends as its name says.
+  std::string name = GetParam();
+  EXPECT_EQ(g->period, name.starts_with("period-"));
+  if (g->period) name.erase(0, std::string("period-").size());
   if (name == "win") {
     EXPECT_EQ(game.score, 1000);
   } else if (name == "loss") {
@@ -56,11 +58,16 @@ TEST_P(RecordedGame, ReplaysAsRecorded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, RecordedGame, ::testing::ValuesIn(GameNames()),
-                         [](const auto& game) { return game.param; });
+                         [](const auto& game) {
+                           std::string name = game.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
-TEST(RecordedGames, AreAWinALossEscAndCtrlBreak) {
+TEST(RecordedGames, AreAWinALossEscAndCtrlBreakAndThreeOfThemOnThePeriodPc) {
   // The win passes both milestones on its way.
-  EXPECT_EQ(GameNames(), (std::vector<std::string>{"break", "esc", "loss", "win"}));
+  EXPECT_EQ(GameNames(), (std::vector<std::string>{"break", "esc", "loss", "period-esc",
+                                                   "period-loss", "period-win", "win"}));
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ class WatchedFiles final : public pc::HostFiles {
   int Open(std::string_view name) override {
     const std::string key(name);
     if (!first.count(key)) {
+      // As the stop of a failed opening hands the face what waits.
+      m_.machine.Settle();
       first[key] = FirstOpen{m_.machine.Now(), m_.machine.Graphics().screen(), m_.face.Tones()};
     }
     return real_.Open(name);

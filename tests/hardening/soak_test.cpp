@@ -122,7 +122,9 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
       const std::size_t heapAtStart = testing_support::HeapInUse();
       m.face.onCollect = [&](MachineTime now) {
         ++windows;
-        started = started || m.machine.Graphics().Active();
+        // Start-up is over once it has set the wolf's position; before, the
+        // period PC takes keys in while it draws the background.
+        started = started || game.wolfPos != 0;
         if (record.fault.empty()) {
           if (!CountersInRange(started)) record.fault = "a counter out of range: " + Counters();
           if (m.machine.Bios().Size() > pc::BiosKeyboard::kCapacity)
@@ -151,7 +153,7 @@ TEST(Soak, TenHoursOfRandomGamesKeepTheStateInRangeEndRightAndUseNoMoreMemory) {
         record.fault = testing_support::CheckTuneAtEnd(
             m.face.Tones(),
             record.ending == Ending::Loss ? testing_support::kLossTune : testing_support::kWinTune,
-            m.machine.Now());
+            m.machine.Now(), m.machine.Costs());
       }
       if (record.fault.empty() && m.face.DisplayOpen()) record.fault = "graphics left open";
     }

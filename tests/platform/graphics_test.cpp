@@ -32,14 +32,15 @@ void OpenGraphics() {
   InitGraph(driver, mode, "");
 }
 
-// A folder with the driver file and a headless machine on it.
+// A folder with the driver file and a headless machine on it: the ideal
+// machine, on which drawing takes no time and only a wait shows a frame.
 class GraphicsTest : public ::testing::Test {
  protected:
   HeadlessMachine& NewMachine(bool display = true) {
     HeadlessConfig config;
     config.folder = folder_.path().string();
     config.display = display;
-    machine_ = std::make_unique<HeadlessMachine>(config);
+    machine_ = std::make_unique<HeadlessMachine>(config, MachineConfig{kIdealPc});
     return *machine_;
   }
   int Run(std::function<void()> main) {

@@ -27,8 +27,12 @@ namespace {
 
 int RunOn(HeadlessMachine& m, std::function<void()> main) { return m.Run(main); }
 
-// Spin turns that last `t` at the machine's default speed.
-std::uint32_t TurnsFor(MachineTime t) { return static_cast<std::uint32_t>(t / kDefaultTurn); }
+// The hardware is tested on the ideal machine, where nothing but the spin
+// loop takes time, so each test states its times exactly.
+const MachineConfig kIdeal{kIdealPc};
+
+// Spin turns that last `t` there.
+std::uint32_t TurnsFor(MachineTime t) { return static_cast<std::uint32_t>(t / kIdealPc.spinTurn); }
 
 // A wait as the timing code does it: interrupts masked for the whole spin,
 // the flags restored after.
@@ -57,7 +61,7 @@ TEST(Speaker, SoundProgramsTheTimerAndNoSoundSilencesIt) {
   }};
   for (const Case& k : kCases) {
     SCOPED_TRACE(testing::Message() << k.hz << " Hz");
-    HeadlessMachine m;
+    HeadlessMachine m({}, kIdeal);
     std::uint8_t port61During = 0, port61After = 0;
     const int code = RunOn(m, [&] {
       SpinLoop(TurnsFor(Milliseconds(3)));
@@ -83,7 +87,7 @@ TEST(Speaker, SoundProgramsTheTimerAndNoSoundSilencesIt) {
 }
 
 TEST(Speaker, SoundWhileSoundingChangesOnlyTheDivisor) {
-  HeadlessMachine m;
+  HeadlessMachine m({}, kIdeal);
   RunOn(m, [] {
     Sound(400);
     SpinLoop(TurnsFor(Milliseconds(10)));
@@ -102,7 +106,7 @@ TEST(Speaker, SoundWhileSoundingChangesOnlyTheDivisor) {
 TEST(Speaker, EighteenHertzOrLessChangesNothing) {
   for (const std::uint16_t hz : std::initializer_list<std::uint16_t>{0, 1, 18}) {
     SCOPED_TRACE(testing::Message() << hz << " Hz");
-    HeadlessMachine m;
+    HeadlessMachine m({}, kIdeal);
     std::uint8_t port61 = 0;
     RunOn(m, [&] {
       // The timer as the calibration leaves it: mode 2, gate closed.
@@ -122,7 +126,7 @@ TEST(Speaker, EighteenHertzOrLessChangesNothing) {
 }
 
 TEST(Speaker, NoSoundKeepsTheOtherBitsOfPort61) {
-  HeadlessMachine m;
+  HeadlessMachine m({}, kIdeal);
   RunOn(m, [] {
     PortOut(0x61, 0x0C);
     Sound(500);
@@ -135,7 +139,7 @@ TEST(Speaker, NoSoundKeepsTheOtherBitsOfPort61) {
 }
 
 TEST(Keyboard, KeysDuringAMaskedWaitAreHeldBackAndTakenInAfter) {
-  HeadlessMachine m;
+  HeadlessMachine m({}, kIdeal);
   m.face.PressAt(Milliseconds(2), Char('a'));
   m.face.PressAt(Milliseconds(5), Char('b'));
   m.face.PressAt(Milliseconds(9), KeyStroke{0, 71});
@@ -154,7 +158,7 @@ TEST(Keyboard, KeysDuringAMaskedWaitAreHeldBackAndTakenInAfter) {
 }
 
 TEST(Keyboard, RestoredFlagsDecideWhenKeysComeIn) {
-  HeadlessMachine m;
+  HeadlessMachine m({}, kIdeal);
   m.face.PressAt(Milliseconds(1), Char('x'));
   std::vector<bool> pressed;
   RunOn(m, [&] {
@@ -174,7 +178,7 @@ TEST(Keyboard, RestoredFlagsDecideWhenKeysComeIn) {
 }
 
 TEST(Keyboard, AKeyStormDuringOneWaitLeavesFifteenKeys) {
-  HeadlessMachine m;
+  HeadlessMachine m({}, kIdeal);
   constexpr int kKeys = 600;
   for (int i = 0; i < kKeys; ++i) {
     m.face.PressAt(Milliseconds(1) + i * std::chrono::microseconds(1),
@@ -212,7 +216,7 @@ TEST(CtrlBreak, StopsAtTheNextReadKeyOrScreenWrite) {
   }};
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
-    HeadlessMachine m;
+    HeadlessMachine m({}, kIdeal);
     m.face.PressAt(Milliseconds(1), Char('k'));  // a key waits too
     m.face.BreakAt(Milliseconds(2));
     std::vector<bool> pressed;
@@ -234,7 +238,7 @@ TEST(CtrlBreak, StopsAtTheNextReadKeyOrScreenWrite) {
 }
 
 TEST(CtrlBreak, PendingBreakAloneMakesKeyPressedTrue) {
-  HeadlessMachine m;
+  HeadlessMachine m({}, kIdeal);
   m.face.BreakAt(Milliseconds(1));
   bool pressed = false;
   const int code = RunOn(m, [&] {
@@ -248,7 +252,7 @@ TEST(CtrlBreak, PendingBreakAloneMakesKeyPressedTrue) {
 }
 
 TEST(CtrlBreak, ABreakDuringAWaitForAKeyStopsIt) {
-  HeadlessMachine m;
+  HeadlessMachine m({}, kIdeal);
   m.face.BreakAt(Milliseconds(500));
   const int code = RunOn(m, [] {
     Write("wait:");
@@ -269,7 +273,7 @@ TEST(RunError, MessageAndExitCode) {
   const std::regex place("at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.code);
-    HeadlessMachine m;
+    HeadlessMachine m({}, kIdeal);
     bool ranOn = false;
     const int code = RunOn(m, [&] {
       Write("before\r\n");
@@ -287,7 +291,7 @@ TEST(RunError, MessageAndExitCode) {
 }
 
 TEST(RunError, AMissingFileStopsWithCode2) {
-  HeadlessMachine m;
+  HeadlessMachine m({}, kIdeal);
   const int code = RunOn(m, [] {
     TextFile f;
     Assign(f, "no-such-file-here.bit");
@@ -302,7 +306,7 @@ TEST(RunError, AMissingFileStopsWithCode2) {
 }
 
 TEST(RunError, TheIOCheckPassesWhenNothingFailed) {
-  HeadlessMachine m;
+  HeadlessMachine m({}, kIdeal);
   const int code = RunOn(m, [] {
     IOCheck();
     WriteLn("fine");
@@ -490,7 +494,7 @@ TEST(RunProgramDeathTest, ACallWithNoProgramRunningStopsWithAMessage) {
 }
 
 TEST(Halt, EndsWithItsCodeAndANormalEndGivesZero) {
-  HeadlessMachine a, b;
+  HeadlessMachine a({}, kIdeal), b({}, kIdeal);
   EXPECT_EQ(RunOn(a,
                   [] {
                     Halt(7);
@@ -524,7 +528,7 @@ TEST(TimeOfDay, RunsFromTheStartTimeWithMachineTime) {
     SCOPED_TRACE(k.name);
     HeadlessConfig config;
     config.startTime = k.start;
-    HeadlessMachine m(config);
+    HeadlessMachine m(config, kIdeal);
     std::uint16_t h = 99, mi = 99, s = 99, hs = 99;
     RunOn(m, [&] {
       // Spin in pieces that fit the 32-bit turn counter.
@@ -547,7 +551,7 @@ TEST(TimeOfDay, RunsFromTheStartTimeWithMachineTime) {
 std::vector<std::uint16_t> Draws(TimeOfDay start, std::uint16_t range, int count) {
   HeadlessConfig config;
   config.startTime = start;
-  HeadlessMachine m(config);
+  HeadlessMachine m(config, kIdeal);
   std::vector<std::uint16_t> out;
   RunOn(m, [&] {
     Randomize();

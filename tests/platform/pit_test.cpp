@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/machine/cost_model.h"
 #include "platform/machine/machine_time.h"
 #include "support/printers.h"
 
@@ -300,19 +301,34 @@ TEST(PitControl, BitsOfTheControlWord) {
   }
 }
 
-TEST(PitCalibration, TheStartUpsTurnsLatch625TicksAtTheDefaultSpeed) {
+// The span that the start-up times on each machine, from the high byte's
+// write to the latch, as the cost model works it out: on the ideal machine
+// the spin alone from power-on; on the period PC four port accesses before
+// it, the high byte's own access and the spin.
+TEST(PitCalibration, TheStartUpsSpanLatchesTheCountOfEachMachinesRate) {
   constexpr std::int64_t kTurns = 262144;
-  const MachineTime spin = kTurns * kDefaultTurn;
-  // 262144 turns x 2 ns = 524.288 us = 625.57 timer ticks.
-  EXPECT_EQ(PitEdgesBy(spin), 625);
-  // The machine starts the count at power-on (nothing has spun before the
-  // timing start-up): the latch after the spin holds 65536 - 625.
-  Channel c(kMode2, 0, MachineTime{});
-  c.pit.WriteControl(kLatch, spin);
-  const std::uint8_t low = c.pit.ReadData(spin);
-  const std::uint8_t high = c.pit.ReadData(spin);
-  EXPECT_EQ(low | (high << 8), 65536 - 625);
-  EXPECT_EQ(312785 / 625, 500);
+  struct Case {
+    const char* what;
+    MachineTime start, latch;
+    std::int64_t elapsed;
+    std::uint32_t rate;
+  };
+  const MachineTime access = kPeriodPc.portAccess;
+  const Case cases[] = {
+      // 262144 turns x 2 ns = 524.288 us = 625.57 timer ticks.
+      {"ideal", MachineTime{}, kTurns * kIdealPc.spinTurn, 625, 500},
+      // Started 3.055 ticks from power-on, latched at 62560.92.
+      {"period", 4 * access, 5 * access + kTurns * kPeriodPc.spinTurn, 62557, 5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Channel c(kMode2, 0, k.start);
+    c.pit.WriteControl(kLatch, k.latch);
+    const std::uint8_t low = c.pit.ReadData(k.latch);
+    const std::uint8_t high = c.pit.ReadData(k.latch);
+    EXPECT_EQ(low | (high << 8), 65536 - k.elapsed);
+    EXPECT_EQ(312785 / k.elapsed, k.rate);
+  }
 }
 
 TEST(PitTime, EdgeTimesAndEdgeCountsAgree) {

@@ -60,13 +60,13 @@ void GameFolder::UseRealPictures() {
   }
 }
 
-GameTest::GameTest() { NewMachine(); }
+GameTest::GameTest(const pc::CostModel& costs) : costs_(costs) { NewMachine(); }
 
 pc::HeadlessMachine& GameTest::NewMachine(pc::TimeOfDay start) {
   pc::HeadlessConfig config;
   config.folder = folder_.path().string();
   config.startTime = start;
-  machine_ = std::make_unique<pc::HeadlessMachine>(config);
+  machine_ = std::make_unique<pc::HeadlessMachine>(config, pc::MachineConfig{costs_});
   return *machine_;
 }
 
@@ -93,6 +93,6 @@ void GameTest::TearDown() {
   if (pc::SaveScreenPng(Screen(), path)) std::cerr << "screen saved to " << path << "\n";
 }
 
-pc::MachineTime CalibrationTime() { return 262144 * pc::kDefaultTurn; }
+pc::MachineTime CalibrationTime() { return 262144 * pc::kIdealPc.spinTurn; }
 
 }  // namespace testing_support

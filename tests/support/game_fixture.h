@@ -39,9 +39,12 @@ class GameFolder {
 
 class GameTest : public ::testing::Test {
  protected:
-  GameTest();
+  // The game's rules are tested on the ideal machine, where a pass lasts
+  // exactly its two 1 ms pauses and the times of keys and tones can be
+  // stated exactly; a suite of timing chooses the period PC.
+  explicit GameTest(const pc::CostModel& costs = pc::kIdealPc);
 
-  // A new machine on the folder (replacing any before).
+  // A new machine of the suite's kind on the folder (replacing any before).
   pc::HeadlessMachine& NewMachine(pc::TimeOfDay start = {12, 0, 0, 0});
   pc::HeadlessMachine& M();
   // Runs the whole program; returns its exit code.
@@ -54,11 +57,13 @@ class GameTest : public ::testing::Test {
   void TearDown() override;
 
   GameFolder folder_;
+  pc::CostModel costs_;
   std::unique_ptr<pc::HeadlessMachine> machine_;
 };
 
-// Pass number p (1-based) starts at this machine time: each pass without a
-// step or pose change lasts its two 1 ms pauses, after the calibration.
+// On the ideal machine pass number p (1-based) starts at this machine time
+// plus p - 1 passes of 2 ms each, as long as no step or pose change comes
+// between: the calibration's spin is all that went before.
 pc::MachineTime CalibrationTime();
 
 }  // namespace testing_support

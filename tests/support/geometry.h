@@ -17,6 +17,11 @@ inline constexpr Area kWolfArea{76, 81, 242, 183};
 inline constexpr Area kBrokenEggAreas[] = {{82, 184, 108, 199}, {214, 184, 240, 199}};
 // The hens of the misses, left to right.
 inline constexpr Area kHenBoxes[] = {{195, 20, 225, 50}, {225, 20, 255, 50}, {255, 20, 285, 50}};
+// Where an egg stands at the end of each chute 1-4 before it leaves: on
+// the field's colour 7, its shell of colour 15.
+inline constexpr Area kChuteEnds[] = {
+    {64, 73, 74, 81}, {246, 69, 256, 77}, {64, 126, 74, 134}, {245, 127, 255, 135}};
+inline constexpr int kEggShellColour = 15;
 // The status line: the clock at the left, the score at the right.
 inline constexpr Area kClockArea{0, 0, 127, 15};
 inline constexpr Area kScoreArea{249, 0, 319, 15};

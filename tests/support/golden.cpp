@@ -4,6 +4,8 @@
 // picoseconds since power-on:
 //
 //   # what the game is (comment lines at the top, kept on re-recording)
+//   machine period             the period PC; without this line the ideal
+//                                machine
 //   start 08:30:15.25          the time of day at power-on
 //   player seed=1 skill=1 route=letter stray-ms=0 stray-poses=0
 //          miss-from=1001 esc-ms=-1 break-ms=-1
@@ -111,7 +113,7 @@ Outcome Run(const RecordedGame& game, const std::string& dataFolder, std::string
   pc::HeadlessConfig config;
   config.folder = dataFolder;
   config.startTime = game.start;
-  pc::HeadlessMachine m(config);
+  pc::HeadlessMachine m(config, pc::MachineConfig{game.period ? pc::kPeriodPc : pc::kIdealPc});
   Outcome out;
   Chain frames(kFrameCheckpointEvery);
   m.face.onFrame = [&](const pc::Screen& screen, pc::MachineTime now) {
@@ -278,6 +280,7 @@ std::string Compare(const Outcome& recorded, const Outcome& got) {
 std::string Format(const RecordedGame& game) {
   std::string out;
   for (const std::string& line : game.description) out += "#" + line + "\n";
+  if (game.period) out += std::string("machine ") + pc::kPeriodPc.name + "\n";
   char start[64];
   std::snprintf(start, sizeof start, "start %02u:%02u:%02u.%02u\n", game.start.hour,
                 game.start.minute, game.start.second, game.start.hundredths);
@@ -332,7 +335,14 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
     std::istringstream words(line);
     std::string word;
     words >> word;
-    if (word == "start") {
+    if (word == "machine") {
+      std::string name;
+      words >> name;
+      if (name != pc::kPeriodPc.name && name != pc::kIdealPc.name) {
+        return fail("a machine is " + std::string(pc::kPeriodPc.name) + " or " + pc::kIdealPc.name);
+      }
+      game.period = name == pc::kPeriodPc.name;
+    } else if (word == "start") {
       unsigned h, m, s, c;
       std::string rest;
       words >> rest;

@@ -61,6 +61,8 @@ struct Outcome {
 
 struct RecordedGame {
   std::vector<std::string> description;  // the comment lines at the top
+  // The machine it is played on: the ideal machine, or the period PC.
+  bool period = false;
   pc::TimeOfDay start;
   Recipe recipe;
   std::vector<RecordedKey> keys;

@@ -60,6 +60,33 @@ ProgramTrace ReadProgramTrace(const std::filesystem::path& path) {
   return trace;
 }
 
+bool TraceFollower::Poll() {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return false;
+  in.seekg(static_cast<std::streamoff>(read_));
+  const std::string added((std::istreambuf_iterator<char>(in)), {});
+  read_ += added.size();
+  pending_ += added;
+  bool newFrame = false;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t eol = pending_.find('\n', at);
+    if (eol == std::string::npos) break;
+    if (pending_[at] == 'F') {
+      // A frame's line and its pixels, once all of them are there.
+      if (pending_.size() - (eol + 1) < kFramePixels) break;
+      const auto* pixels = reinterpret_cast<const std::uint8_t*>(pending_.data() + eol + 1);
+      frame_.assign(pixels, pixels + kFramePixels);
+      newFrame = true;
+      at = eol + 1 + kFramePixels;
+    } else {
+      at = eol + 1;
+    }
+  }
+  pending_.erase(0, at);
+  return newFrame;
+}
+
 std::vector<TracedTone> TonesOf(const std::vector<TracedSpeaker>& speaker) {
   std::vector<TracedTone> tones;
   std::uint32_t sounding = 0;

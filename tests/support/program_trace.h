@@ -2,12 +2,13 @@
 // back whole once it has ended: the key presses that reached its window,
 // the frames it presented, every change of the speaker with its machine
 // time and the host time it was due, and at the end what its sound stream
-// counted.  All host times are CLOCK_MONOTONIC nanoseconds.
+// counted; or followed as it is written.  All host times are CLOCK_MONOTONIC nanoseconds.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/machine/machine_time.h"
@@ -41,6 +42,23 @@ struct ProgramTrace {
 };
 
 ProgramTrace ReadProgramTrace(const std::filesystem::path& path);
+
+// The trace followed while the program writes it: each Poll takes in the
+// whole entries added since, and keeps the last frame presented.
+class TraceFollower {
+ public:
+  explicit TraceFollower(std::filesystem::path path) : path_(std::move(path)) {}
+  // Reads what was added; whether a new frame came.
+  bool Poll();
+  // The last frame's 320 x 200 colour indexes; empty before the first.
+  const std::vector<std::uint8_t>& LastFrame() const { return frame_; }
+
+ private:
+  std::filesystem::path path_;
+  std::uintmax_t read_ = 0;  // bytes of the file taken in
+  std::string pending_;      // of them, the start of an entry not yet whole
+  std::vector<std::uint8_t> frame_;
+};
 
 // One tone of the speaker: a run of one divisor, from the machine time it
 // started at (due at `due` on the host's clock) for `length`.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "support/geometry.h"
 #include "support/processes.h"
 #include "support/pulse_recorder.h"
 #include "support/tone_finder.h"
@@ -229,6 +231,90 @@ void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
 
 }  // namespace
 
+// Whether an egg stands at the end of each chute 1-4 in `frame` (index 0
+// unused).
+std::array<bool, 5> EggsAtChuteEnds(const std::vector<std::uint8_t>& frame) {
+  std::array<bool, 5> at{};
+  if (frame.size() != 320 * 200) return at;
+  for (int chute = 1; chute <= 4; ++chute) {
+    const Area& a = kChuteEnds[chute - 1];
+    int shell = 0;
+    for (int y = a.y1; y <= a.y2; ++y) {
+      for (int x = a.x1; x <= a.x2; ++x) {
+        shell += frame[static_cast<std::size_t>(y * 320 + x)] == kEggShellColour;
+      }
+    }
+    at[static_cast<std::size_t>(chute)] = shell >= 5;
+  }
+  return at;
+}
+
+// Plays with pose keys until the program ends (or the time is up): watching
+// the frames the program presents, it turns the wolf to each of the first
+// eggs that stand at the end of their chute, in the order they came there,
+// so that the game has catches whatever the eggs do; in between, and after
+// those, it presses a pose key at random moments 300 ms to 1.2 s apart,
+// always another than the last, so that the misses end the game.
+void PlayWatching(pid_t pid, Clock::time_point started, const SoundGameOptions& o,
+                  const std::string& display, const fs::path& trace) {
+  const std::string pidText = std::to_string(pid);
+  std::string window;
+  while (window.empty() && Running(pid) && Clock::now() - started < std::chrono::seconds(20)) {
+    window = Output({"xdotool", "search", "--onlyvisible", "--pid", pidText}, o.scratch, display);
+    window = window.substr(0, window.find('\n'));
+    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!window.empty()) Output({"xdotool", "windowfocus", "--sync", window}, o.scratch, display);
+  // The keys of wolf positions 1-4, and the position that catches each
+  // chute's egg.
+  const char* const poses[] = {"Home", "End", "Next", "Prior"};
+  constexpr int kCatching[5] = {0, 1, 4, 2, 3};
+  constexpr int kWatchedEggs = 2;
+  std::mt19937 random(20261223);
+  TraceFollower follower(trace);
+  int pose = 2;  // the game's start pose
+  int watched = 0;
+  int held = 0;  // the chute whose egg the wolf waits for
+  // When each chute's egg came to its end, by the order of their coming: the
+  // first to come is the first to leave.
+  std::array<int, 5> came{};
+  int comings = 0;
+  auto press = [&](int to) {
+    pose = to;
+    Output({"xdotool", "key", poses[to - 1]}, o.scratch, display);
+  };
+  auto nextRandom = Clock::now() + std::chrono::milliseconds(300 + random() % 900);
+  while (Running(pid) && Clock::now() - started < o.limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    follower.Poll();
+    const std::array<bool, 5> at = EggsAtChuteEnds(follower.LastFrame());
+    int next = 0;
+    for (std::size_t k = 1; k <= 4; ++k) {
+      if (!at[k]) {
+        came[k] = 0;
+      } else if (came[k] == 0) {
+        came[k] = ++comings;
+      }
+      if (came[k] != 0 && (next == 0 || came[k] < came[static_cast<std::size_t>(next)])) {
+        next = static_cast<int>(k);
+      }
+    }
+    if (next != held) {
+      held = 0;
+      if (next != 0 && watched < kWatchedEggs) {
+        ++watched;
+        held = next;
+        if (pose != kCatching[next]) press(kCatching[next]);
+      }
+    }
+    if (held != 0 || Clock::now() < nextRandom) continue;
+    nextRandom = Clock::now() + std::chrono::milliseconds(300 + random() % 900);
+    int to = 1 + static_cast<int>(random() % 4);
+    if (to == pose) to = to % 4 + 1;
+    press(to);
+  }
+}
+
 SoundGame PlaySoundGame(const SoundGameOptions& o) {
   SoundGame game;
   std::error_code ec;
@@ -281,16 +367,7 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
     }
     if (!window.empty())
       Output({"xdotool", "windowfocus", "--sync", window}, o.scratch, display.name());
-    std::mt19937 random(20261223);
-    const char* const poses[] = {"Home", "End", "Prior", "Next"};
-    int last = -1;
-    while (Running(pid) && Clock::now() - started < o.limit) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300 + random() % 900));
-      int k = static_cast<int>(random() % 4);
-      if (k == last) k = (k + 1) % 4;
-      last = k;
-      Output({"xdotool", "key", poses[k]}, o.scratch, display.name());
-    }
+    PlayWatching(pid, started, o, display.name(), trace);
   }
   const ChildEnd end = Reap(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
                                      o.limit - (Clock::now() - started)));

@@ -23,8 +23,10 @@ struct SoundGameOptions {
   std::filesystem::path data;     // its current folder
   std::filesystem::path scratch;  // for the server, the recording, the trace
   SoundServerKind server = SoundServerKind::PulseAudio;
-  // Pose keys at random moments (300 ms to 1.2 s apart) until the game
-  // ends; else no key at all.
+  // Pose keys until the game ends: the wolf turned to each of the first
+  // eggs that reach the end of their chute, as the presented frames show
+  // them, and otherwise at random moments (300 ms to 1.2 s apart); else no
+  // key at all.
   bool keys = false;
   // Every core kept busy by loops of other processes at normal priority.
   bool loaded = false;

@@ -280,13 +280,16 @@ export function countClicks(samples, rate) {
   return clicks;
 }
 
-// Tones that follow each other without a pause sound as one run.
+// Tones that follow each other without a pause sound as one run: also
+// those a few microseconds apart, as the port accesses between one tone's
+// end and the next one's start leave them on the period PC, far less than a
+// sample of silence.
 export function spansOfTones(tones) {
   const spans = [];
   for (const t of tones) {
     const last = spans[spans.length - 1];
-    if (last && Math.abs(last.startMs + last.lengthMs - t.startMs) < 1e-6) {
-      last.lengthMs += t.lengthMs;
+    if (last && Math.abs(last.startMs + last.lengthMs - t.startMs) < 0.01) {
+      last.lengthMs = t.startMs + t.lengthMs - last.startMs;
     } else {
       spans.push({ startMs: t.startMs, lengthMs: t.lengthMs });
     }

@@ -11,7 +11,8 @@ import path from 'node:path';
 import {
   CLOCK_AREA, WOLF_AREA, buildDir, differingPixels, exitCode, launchBrowser,
   differencesFromTones, noBackgroundDir, openGame, readPoses, readPpm, recordSound,
-  recordedSound, reference, referenceText, referenceTones, saveArtifacts, settle, waitFor,
+  recordedSound, reference, referenceText, referenceTones, saveArtifacts, settle, soundSpans,
+  waitFor,
 } from './helpers.mjs';
 
 let browser;
@@ -171,13 +172,22 @@ describe('the sound', () => {
       // The click of the next key, as the program hands it to the player.
       await settle(page, poses['upper-left'], { only: WOLF_AREA });
       await recordSound(page);
+      // What came before the key (the end of the last click, perhaps) is no
+      // part of this click: it cannot sound before the key is taken.
+      const beforeKeyMs = ((await recordedSound(page)).length / rate) * 1000;
       await page.keyboard.press('PageUp');
       assert.equal(await settle(page, poses['upper-right'], { only: WOLF_AREA }), 0);
       const expected = referenceTones('pose-upper-right.tones');
       assert.equal(expected.length, 2, 'the click is two tones');
-      // Enough of the sound after the key: the click and a tenth of a second.
-      const wantMs = expected[1].startMs + expected[1].lengthMs - expected[0].startMs + 100;
-      await waitFor(async () => (await recordedSound(page)).length > (rate * wantMs) / 1000);
+      // Enough of the sound after the key: the click, however long the wolf
+      // took to draw before it, and a tenth of a second of silence after it.
+      await waitFor(async () => {
+        const samples = await recordedSound(page);
+        const spans = soundSpans(samples, rate).filter((s) => s.startMs >= beforeKeyMs);
+        if (spans.length < expected.length) return false;
+        const last = spans[spans.length - 1];
+        return (samples.length / rate) * 1000 > last.startMs + last.lengthMs + 100;
+      });
       assert.deepEqual(differencesFromTones(await recordedSound(page), rate, expected), []);
       // And the player plays it: its loudest sample is the speaker's level.
       const peak = await waitFor(() => page.evaluate(() => {

@@ -28,12 +28,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every frame before this machine time is the start screen or a pose: the
-// clock is drawn first after 500 passes (about a second), the first egg
-// later still.
-constexpr pc::MachineTime kKeyAt = pc::Milliseconds(200);
-constexpr pc::MachineTime kShotBy = pc::Milliseconds(450);
-constexpr pc::MachineTime kEscAt = pc::Milliseconds(500);
+// The game runs on the period PC, as the page does unless its address asks
+// for the ideal machine.  Its start-up stands complete 1.3 s after power-on
+// (the background takes 1.07 s of it), a pose change takes 0.17 s, and the
+// clock is drawn first after 500 passes more (1.1 s), the first egg later
+// still: every frame before kShotBy is the start screen or a pose.
+constexpr pc::MachineTime kKeyAt = pc::Milliseconds(1500);
+constexpr pc::MachineTime kShotBy = pc::Milliseconds(2200);
+constexpr pc::MachineTime kEscAt = pc::Milliseconds(2300);
 
 struct Run {
   int code = 0;

@@ -1,6 +1,8 @@
 // Renders whole screens of the game to PNG with the game's own routines on
 // the headless machine: the start screen, each wolf pose, eggs at every
-// position of every chute, broken eggs with hen icons, and a busy screen.
+// position of every chute, broken eggs with hen icons, a busy screen, and
+// on the period PC the background as the display shows it half built and a
+// pose change with the wolf's field cleared and the new wolf half drawn.
 //
 //   preview DATA_FOLDER OUT_FOLDER
 //
@@ -9,12 +11,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "bitfile/bitfile.h"
 #include "game/game.h"
 #include "platform/headless/headless_face.h"
 #include "platform/headless/screen_png.h"
 #include "platform/machine/machine.h"
 #include "timing/timing.h"
+
+#include <graph.h>
 
 namespace {
 
@@ -101,6 +108,59 @@ void Busy() {
   Save("busy");
 }
 
+// Saves the frame that the display shows at `part` of the way through
+// `draw` on the period PC, after the start-up's first steps (`startUp`).
+bool SaveFrameDuring(const std::string& data, const std::string& name, double part,
+                     void (*startUp)(), void (*draw)()) {
+  pc::HeadlessConfig config;
+  config.folder = data;
+  config.startTime = {12, 34, 55, 0};
+  pc::HeadlessMachine m(config, pc::MachineConfig{pc::kPeriodPc});
+  std::vector<std::pair<pc::MachineTime, pc::Screen>> frames;
+  pc::MachineTime begun{}, done{};
+  const int code = m.Run([&] {
+    ZeroGameVariables();
+    startUp();
+    m.face.onFrame = [&](const pc::Screen& s, pc::MachineTime at) { frames.emplace_back(at, s); };
+    begun = m.machine.Now();
+    draw();
+    done = m.machine.Now();
+  });
+  const pc::MachineTime at = begun + pc::MachineTime{static_cast<std::int64_t>(
+                                         static_cast<double>((done - begun).count()) * part)};
+  const pc::Screen* shown = nullptr;
+  for (const auto& [time, screen] : frames) {
+    if (time <= at) shown = &screen;
+  }
+  if (code != 0 || !shown) {
+    std::fprintf(stderr, "preview: no frame shown during %s\n", name.c_str());
+    return false;
+  }
+  const std::string base = outFolder + "/" + name;
+  if (!pc::SaveScreenPng(*shown, base + ".png") ||
+      !pc::SaveScreenPng(*shown, base + "-4x3.png", 5, 6)) {
+    std::fprintf(stderr, "preview: cannot write %s.png\n", base.c_str());
+    return false;
+  }
+  return true;
+}
+
+void OpenGraphics() {
+  TimingStartUp();
+  game.graphDriver = InstallUserDriver("svga256", nullptr);
+  InitGraph(game.graphDriver, game.graphMode, "");
+}
+
+void DrawBackground() { DrawBitFile(0, 0, "backgrnd.bit"); }
+
+void StartUpAndPause() {
+  TimingStartUp();
+  StartUp();
+  Pause(1);
+}
+
+void TurnToUpperRight() { SetWolfPose(73); }
+
 int Render(const std::string& data, void (*screen)()) {
   pc::HeadlessConfig config;
   config.folder = data;
@@ -128,5 +188,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  ok = SaveFrameDuring(argv[1], "building", 0.5, OpenGraphics, DrawBackground) && ok;
+  ok = SaveFrameDuring(argv[1], "turning", 0.3, StartUpAndPause, TurnToUpperRight) && ok;
   return ok ? 0 : 1;
 }

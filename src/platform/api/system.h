@@ -32,13 +32,11 @@ struct TextFile {
   bool open = false;
   std::size_t pos = 0, end = 0;  // unread bytes are buffer[pos, end)
   bool atEnd = false;            // the host file has no more bytes
+  // The run-time of the period reads a text file 128 bytes at a time; the
+  // bytes before buffer[filledTo] have come in with such reads.
+  std::size_t filledTo = 0;
   std::uint8_t buffer[kBufferSize];
 };
-
-namespace pc::detail {
-char ReadCharRefill(TextFile& f);
-bool EofRefill(TextFile& f);
-}  // namespace pc::detail
 
 // Binds a file variable to a name (its first 79 characters).  Never fails.
 void Assign(TextFile& f, std::string_view name);
@@ -47,16 +45,10 @@ void Assign(TextFile& f, std::string_view name);
 void Reset(TextFile& f);
 // Reads one character: every byte unchanged, 13, 10 and 26 included; at the
 // end of the file the byte 26, without error.
-inline char Read(TextFile& f) {
-  if (f.pos < f.end) return static_cast<char>(f.buffer[f.pos++]);
-  return pc::detail::ReadCharRefill(f);
-}
+char Read(TextFile& f);
 // True at the end of the file or when the next byte is 26, which stays
 // unread.  May read ahead, and so fail with a read error.
-inline bool Eof(TextFile& f) {
-  if (f.pos < f.end) return f.buffer[f.pos] == 26;
-  return pc::detail::EofRefill(f);
-}
+bool Eof(TextFile& f);
 void Close(TextFile& f);
 
 // The I/O check: after a failed operation, the error stop with its code.

@@ -1,5 +1,6 @@
 // The graphics library and driver: InitGraph loads and checks SVGA256.BGI,
-// then every operation draws on the screen, clipped to 320 x 200.
+// then every operation draws on the screen, clipped to 320 x 200, and takes
+// the machine time the machine's cost model gives it.
 #include "platform/machine/graphics_device.h"
 
 #include <algorithm>
@@ -68,6 +69,8 @@ void GraphicsDevice::InitGraph(std::int16_t& driver, std::int16_t& mode, std::st
 
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(machine_.face().Files(), file, kMaxDriverFile, bytes)) {
+    // The library looked for the file in vain.
+    machine_.Charge(machine_.Costs().fileOpen);
     result_ = grFileNotFound;
     driver = static_cast<std::int16_t>(result_);
     return;
@@ -107,6 +110,7 @@ void GraphicsDevice::InitGraph(std::int16_t& driver, std::int16_t& mode, std::st
   font_ = 0;
   direction_ = 0;
   charSize_ = 1;
+  machine_.Charge(machine_.Costs().initGraph);
 }
 
 void GraphicsDevice::RequireActive() {
@@ -142,58 +146,73 @@ void GraphicsDevice::Bar(int x1, int y1, int x2, int y2) {
   // The empty fill paints the background colour; every other pattern is
   // painted solid in the fill colour.
   const std::uint8_t c = fillPattern_ == 0 ? 0 : fillColour_;
+  // The library's set-up, then the driver fills row after row, each at the
+  // cost of its pixels: a refresh that comes round meanwhile shows the bar
+  // part filled.
+  machine_.Charge(machine_.Costs().barCall);
+  const MachineTime row = std::max(0, x2 - x1 + 1) * machine_.Costs().barPixel;
   for (int y = y1; y <= y2; ++y) {
     for (int x = x1; x <= x2; ++x) Plot(x, y, c);
+    machine_.Charge(row);
   }
 }
 
 void GraphicsDevice::PutPixel(int x, int y, std::uint16_t colour) {
   RequireActive();
-  // One test a side: a negative coordinate is a large unsigned one.
-  if (static_cast<unsigned>(x) >= unsigned{Screen::kWidth} ||
-      static_cast<unsigned>(y) >= unsigned{Screen::kHeight}) {
-    return;
+  // A pixel off the screen is clipped away, at the same cost; one test a
+  // side, a negative coordinate being a large unsigned one.
+  if (static_cast<unsigned>(x) < unsigned{Screen::kWidth} &&
+      static_cast<unsigned>(y) < unsigned{Screen::kHeight}) {
+    Plot(x, y, static_cast<std::uint8_t>(colour));
   }
-  Plot(x, y, static_cast<std::uint8_t>(colour));
+  machine_.Charge(machine_.Costs().putPixel);
 }
 
 void GraphicsDevice::OutTextXY(int x, int y, std::string_view text) {
   RequireActive();
-  const int s = charSize_;
-  const int cell = 8 * s;
+  // The library's work first, then the driver's glyph by glyph, each shown
+  // by the refreshes that come round while it is drawn.
+  machine_.Charge(machine_.Costs().textCall);
+  const int cell = 8 * charSize_;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto code = static_cast<std::uint8_t>(text[i]);
-    if (code >= kFont8x8.size()) continue;
-    const Glyph& glyph = kFont8x8[code];
     // Horizontal text runs rightwards; vertical text is turned a quarter
     // left and runs upwards.
-    const int ox = direction_ == 0 ? x + static_cast<int>(i) * cell : x;
-    const int oy = direction_ == 0 ? y : y - static_cast<int>(i) * cell;
-    if (ox >= Screen::kWidth || oy >= Screen::kHeight || ox + cell <= 0 || oy + cell <= 0) continue;
-    // A character cell wholly on the screen needs no clipping pixel by pixel.
-    const bool inside =
-        ox >= 0 && oy >= 0 && ox + cell <= Screen::kWidth && oy + cell <= Screen::kHeight;
-    for (int row = 0; row < 8; ++row) {
-      const std::uint8_t bits = glyph[static_cast<std::size_t>(row)];
-      if (bits == 0) continue;
-      for (int col = 0; col < 8; ++col) {
-        if (!(bits & (0x80 >> col))) continue;
-        // The glyph's pixel becomes an s x s block at (bx, by).
-        int bx, by;
-        if (direction_ == 0) {
-          bx = ox + col * s;
-          by = oy + row * s;
-        } else {
-          bx = ox + row * s;
-          by = oy + cell - (col + 1) * s;
-        }
-        for (int py = by; py < by + s; ++py) {
-          for (int px = bx; px < bx + s; ++px) {
-            if (!inside && (px < 0 || py < 0 || px >= Screen::kWidth || py >= Screen::kHeight)) {
-              continue;
-            }
-            Plot(px, py, colour_);
+    const int offset = static_cast<int>(i) * cell;
+    DrawGlyph(static_cast<std::uint8_t>(text[i]), direction_ == 0 ? x + offset : x,
+              direction_ == 0 ? y : y - offset);
+    machine_.Charge(machine_.Costs().Glyph(charSize_));
+  }
+}
+
+void GraphicsDevice::DrawGlyph(std::uint8_t code, int ox, int oy) {
+  const int s = charSize_;
+  const int cell = 8 * s;
+  if (code >= kFont8x8.size()) return;
+  if (ox >= Screen::kWidth || oy >= Screen::kHeight || ox + cell <= 0 || oy + cell <= 0) return;
+  const Glyph& glyph = kFont8x8[code];
+  // A character cell wholly on the screen needs no clipping pixel by pixel.
+  const bool inside =
+      ox >= 0 && oy >= 0 && ox + cell <= Screen::kWidth && oy + cell <= Screen::kHeight;
+  for (int row = 0; row < 8; ++row) {
+    const std::uint8_t bits = glyph[static_cast<std::size_t>(row)];
+    if (bits == 0) continue;
+    for (int col = 0; col < 8; ++col) {
+      if (!(bits & (0x80 >> col))) continue;
+      // The glyph's pixel becomes an s x s block at (bx, by).
+      int bx, by;
+      if (direction_ == 0) {
+        bx = ox + col * s;
+        by = oy + row * s;
+      } else {
+        bx = ox + row * s;
+        by = oy + cell - (col + 1) * s;
+      }
+      for (int py = by; py < by + s; ++py) {
+        for (int px = bx; px < bx + s; ++px) {
+          if (!inside && (px < 0 || py < 0 || px >= Screen::kWidth || py >= Screen::kHeight)) {
+            continue;
           }
+          Plot(px, py, colour_);
         }
       }
     }
@@ -205,6 +224,7 @@ void GraphicsDevice::CloseGraph() {
   machine_.ShowFrameIfChanged();
   active_ = false;
   machine_.face().CloseDisplay();
+  machine_.Charge(machine_.Costs().closeGraph);
 }
 
 }  // namespace pc

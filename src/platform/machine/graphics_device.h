@@ -45,6 +45,8 @@ class GraphicsDevice {
  private:
   // Stops the program when graphics is not active.
   void RequireActive();
+  // One character of OutTextXY, its cell's top left corner at (ox, oy).
+  void DrawGlyph(std::uint8_t code, int ox, int oy);
   void Plot(int x, int y, std::uint8_t colour) {
     std::uint8_t& p = screen_.At(x, y);
     if (p != colour) {

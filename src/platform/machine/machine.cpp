@@ -1,4 +1,5 @@
-// The emulated PC's processor, ports, speaker, keyboard interrupt and stops.
+// The emulated PC's processor, ports, speaker, keyboard interrupt and stops,
+// and machine time as the program's work and waits move it.
 #include "platform/machine/machine.h"
 
 #include <cstdio>
@@ -38,8 +39,26 @@ Machine& CurrentMachine() {
 
 void Machine::Spin(std::uint32_t turns) {
   ShowFrameIfChanged();
-  now_ += std::int64_t{turns} * config_.turn;
+  now_ += std::int64_t{turns} * config_.costs.spinTurn;
+  HearSpeaker();
+  PassRefreshes();
   face_.PaceTo(now_);
+  if (InterruptsEnabled()) ServiceInterrupts();
+}
+
+void Machine::AfterCharge() {
+  HearSpeaker();
+  if (now_ >= nextRefresh_) Refresh();
+  Reschedule();
+}
+
+void Machine::Refresh() {
+  // The picture as it stands, so that it builds up on the screen as it is
+  // drawn; shown only if it changed, so that refreshing costs nothing else.
+  ShowFrameIfChanged();
+  PassRefreshes();
+  face_.PaceTo(now_);
+  // Drawing leaves interrupts enabled: keys go into the BIOS's buffer.
   if (InterruptsEnabled()) ServiceInterrupts();
 }
 
@@ -62,7 +81,7 @@ void Machine::Key(KeyStroke key) {
 
 void Machine::Break() { breakPending_ = true; }
 
-std::uint8_t Machine::In(std::uint16_t port) {
+std::uint8_t Machine::ReadPort(std::uint16_t port) {
   switch (port) {
     case io::kTimer2: return timer_.ReadData(now_);
     case io::kSystemControl: {
@@ -75,7 +94,18 @@ std::uint8_t Machine::In(std::uint16_t port) {
   }
 }
 
+std::uint8_t Machine::In(std::uint16_t port) {
+  const std::uint8_t value = ReadPort(port);
+  Charge(config_.costs.portAccess);
+  return value;
+}
+
 void Machine::Out(std::uint16_t port, std::uint8_t value) {
+  WritePort(port, value);
+  Charge(config_.costs.portAccess);
+}
+
+void Machine::WritePort(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case io::kTimer2: timer_.WriteData(value, now_); break;
     case io::kTimerControl:
@@ -99,15 +129,31 @@ void Machine::UpdateSpeaker() {
   s.sounding = (port61_ & io::port61::kSpeakerOn) == io::port61::kSpeakerOn &&
                timer_.Mode() == PitMode::SquareWave && timer_.Loaded();
   s.divisor = s.sounding ? timer_.Reload() : 0;
-  if (s != speaker_) {
-    speaker_ = s;
-    face_.SpeakerChanged(speaker_, now_);
+  if (s == speaker_) return;
+  speaker_ = s;
+  HearSpeaker();
+  settle_.Change(speaker_, now_);
+  Reschedule();
+}
+
+void Machine::HearSpeaker(bool all) {
+  SpeakerSettle::Heard heard[2];
+  const std::size_t n = settle_.Take(now_, all, heard);
+  if (n == 0) return;
+  Reschedule();
+  for (std::size_t i = 0; i < n; ++i) {
+    // Paced first, so that a paced face hears the change when it is due, as
+    // after a wait, also when the program has run ahead while it drew.
+    face_.PaceTo(heard[i].at);
+    face_.SpeakerChanged(heard[i].state, heard[i].at);
   }
 }
 
 bool Machine::KeyPressed() {
   if (InterruptsEnabled()) ServiceInterrupts();
-  return breakPending_ || crt_.KeyPressed();
+  const bool pressed = breakPending_ || crt_.KeyPressed();
+  Charge(config_.costs.keyPressed);
+  return pressed;
 }
 
 std::uint8_t Machine::ReadKey() {
@@ -115,19 +161,30 @@ std::uint8_t Machine::ReadKey() {
   ServiceInterrupts();
   if (breakPending_) CtrlBreakStop();
   while (!crt_.KeyPressed()) {
-    ShowFrameIfChanged();
+    Settle();
     now_ = face_.Idle(now_);
+    PassRefreshes();
     ServiceInterrupts();
     if (breakPending_) CtrlBreakStop();
   }
-  return crt_.ReadKey();
+  const std::uint8_t key = crt_.ReadKey();
+  Charge(config_.costs.readKey);
+  return key;
 }
 
 bool Machine::WriteText(std::string_view cp866) {
   if (InterruptsEnabled()) ServiceInterrupts();
   if (breakPending_) CtrlBreakStop();
   face_.WriteText(cp866);
+  Charge(config_.costs.textWrite +
+         static_cast<std::int64_t>(cp866.size()) * config_.costs.textChar);
   return !face_.TextFailed();
+}
+
+TimeOfDay Machine::GetTime() {
+  const TimeOfDay t = face_.TimeOfDayAt(now_);
+  Charge(config_.costs.getTime);
+  return t;
 }
 
 void Machine::CtrlBreakStop() {
@@ -140,8 +197,13 @@ void Machine::ShowFrameIfChanged() {
   if (graphics_.TakeChanged()) face_.ShowFrame(graphics_.screen(), now_);
 }
 
-void Machine::Halt(int code) {
+void Machine::Settle() {
   ShowFrameIfChanged();
+  HearSpeaker(true);
+}
+
+void Machine::Halt(int code) {
+  Settle();
   throw ProgramHalt{code};
 }
 
@@ -188,7 +250,7 @@ int RunProgram(Machine& machine, const std::function<void()>& program) {
   pc::detail::inOutRes = 0;
   try {
     program();
-    machine.ShowFrameIfChanged();
+    machine.Settle();
   } catch (const ProgramHalt& halt) {
     return halt.code;
   }

@@ -4,23 +4,26 @@
 // connects it to the host.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
+#include "platform/machine/cost_model.h"
 #include "platform/machine/face.h"
 #include "platform/machine/graphics_device.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine_time.h"
 #include "platform/machine/pit.h"
+#include "platform/machine/speaker_settle.h"
 
 #include <system.h>
 
 namespace pc {
 
 struct MachineConfig {
-  // Machine time of one turn of the spin loop.
-  MachineTime turn = kDefaultTurn;
+  // What every call costs: the period PC, or the ideal machine of today.
+  CostModel costs = kPeriodPc;
 };
 
 // Thrown to end the program; caught by RunProgram only.
@@ -38,10 +41,22 @@ class Machine final : private KeyboardInput {
 
   Face& face() { return face_; }
   const MachineConfig& config() const { return config_; }
+  const CostModel& Costs() const { return config_.costs; }
 
   // Processor.
   MachineTime Now() const { return now_; }
   void Spin(std::uint32_t turns);
+  // A call's work done, its cost passes.  While the program works, the
+  // display's refreshes come round: at each the screen is shown as it
+  // stands, the face paces the program, and the keyboard's interrupt comes
+  // in if interrupts are enabled.  Nothing happens for a cost of nothing.
+  void Charge(MachineTime cost) {
+    // A cost of nothing leaves machine time alone: the ideal machine's calls
+    // then make no chain of stores and loads of it as they draw.
+    if (cost == MachineTime::zero()) return;
+    now_ += cost;
+    if (now_ >= nextEvent_) AfterCharge();
+  }
   bool InterruptsEnabled() const { return (flags_ & kInterruptFlag) != 0; }
   void DisableInterrupts() { flags_ &= static_cast<std::uint16_t>(~kInterruptFlag); }
   void EnableInterrupts();
@@ -68,8 +83,12 @@ class Machine final : private KeyboardInput {
   GraphicsDevice& Graphics() { return graphics_; }
   // Hands the screen to the face if it changed since it was last shown.
   void ShowFrameIfChanged();
+  // Hands the face all that waits: the screen if it changed, the speaker's
+  // last change.
+  void Settle();
 
-  TimeOfDay GetTime() { return face_.TimeOfDayAt(now_); }
+  // DOS's time of day, as the game's GetTime and Randomize read it.
+  TimeOfDay GetTime();
   std::uint32_t& RandSeed() { return randSeed_; }
 
   // Program end: Halt ends with a code; RunError is the run-time's error
@@ -82,16 +101,36 @@ class Machine final : private KeyboardInput {
   void Key(KeyStroke key) override;
   void Break() override;
   void ServiceInterrupts();
+  void AfterCharge();
+  void Refresh();
+  std::uint8_t ReadPort(std::uint16_t port);
+  void WritePort(std::uint16_t port, std::uint8_t value);
+  // The first refresh after now: the next at which Charge shows the screen.
+  void PassRefreshes() {
+    nextRefresh_ = (now_ / kDisplayRefresh + 1) * kDisplayRefresh;
+    Reschedule();
+  }
+  // The next machine time at which Charge has something to do: a refresh,
+  // or a tone's start to hand on.
+  void Reschedule() {
+    nextEvent_ = settle_.Waiting() ? std::min(nextRefresh_, settle_.StandsBy()) : nextRefresh_;
+  }
   void UpdateSpeaker();
+  // Hands the face what is heard of the speaker and stands by now, or all
+  // that waits with `all`.
+  void HearSpeaker(bool all = false);
   [[noreturn]] void CtrlBreakStop();
 
   Face& face_;
   MachineConfig config_;
   MachineTime now_{};
+  MachineTime nextRefresh_ = kDisplayRefresh;
+  MachineTime nextEvent_ = kDisplayRefresh;
   std::uint16_t flags_ = 0x0202;  // interrupts enabled
   PitChannel timer_;
   std::uint8_t port61_ = 0;
-  SpeakerState speaker_;
+  SpeakerState speaker_;  // as channel 2 and port 61h drive it
+  SpeakerSettle settle_;  // as it is heard
   BiosKeyboard bios_;
   CrtKeyboard crt_{bios_};
   bool breakPending_ = false;

@@ -1,5 +1,6 @@
 // The run-time's text files, text screen, random generator and program end,
-// as the game-facing header system.h declares them.
+// as the game-facing header system.h declares them; each call takes the
+// machine time the machine's cost model gives it.
 #include <algorithm>
 #include <cstring>
 
@@ -23,47 +24,81 @@ constexpr std::uint16_t kFileNotOpenForInput = 104;
 
 namespace {
 
+// The period run-time's own buffer of a text file: it asks DOS for the next
+// 128 bytes whenever it has used up the last.  The host's file is read in
+// larger blocks, but each of those reads of DOS is charged where it came.
+constexpr std::size_t kRunTimeBuffer = 128;
+
 // Fills the buffer from the host file; false at the end or on an error.
+// Finding the end is the run-time's last read of DOS, and is charged.
 bool Refill(TextFile& f) {
   if (f.atEnd) return false;
-  const long n = CurrentMachine().face().Files().Read(f.handle, f.buffer, TextFile::kBufferSize);
+  Machine& machine = CurrentMachine();
+  const long n = machine.face().Files().Read(f.handle, f.buffer, TextFile::kBufferSize);
   if (n < 0) {
+    machine.Charge(machine.Costs().bufferRefill);
     inOutRes = static_cast<std::uint16_t>(-n);
     return false;
   }
   if (n == 0) {
+    machine.Charge(machine.Costs().bufferRefill);
     f.atEnd = true;
     return false;
   }
   f.pos = 0;
   f.end = static_cast<std::size_t>(n);
+  f.filledTo = 0;
   return true;
 }
 
+// Makes buffer[pos] ready to take, filling the buffer when it is used up;
+// false at the end of the file, on an error or when the file is not open.
+bool Ready(TextFile& f) {
+  if (f.pos >= f.end) {
+    if (!f.open) {
+      inOutRes = kFileNotOpenForInput;
+      return false;
+    }
+    if (!Refill(f)) return false;
+  }
+  if (f.pos >= f.filledTo) {
+    // The run-time's next 128 bytes from DOS.
+    CurrentMachine().Charge(CurrentMachine().Costs().bufferRefill);
+    f.filledTo = (f.pos / kRunTimeBuffer + 1) * kRunTimeBuffer;
+  }
+  return true;
+}
+
+// A character from the buffer.
+char ReadChar(TextFile& f) { return Ready(f) ? static_cast<char>(f.buffer[f.pos++]) : 26; }
+
+// Whether the file ends here or a 26 is next.
+bool AtEnd(TextFile& f) { return !Ready(f) || f.buffer[f.pos] == 26; }
+
 }  // namespace
-
-char ReadCharRefill(TextFile& f) {
-  if (!f.open) {
-    inOutRes = kFileNotOpenForInput;
-    return 26;
-  }
-  if (!Refill(f)) return 26;
-  return static_cast<char>(f.buffer[f.pos++]);
-}
-
-bool EofRefill(TextFile& f) {
-  if (!f.open) {
-    inOutRes = kFileNotOpenForInput;
-    return true;
-  }
-  if (!Refill(f)) return true;
-  return f.buffer[f.pos] == 26;
-}
 
 }  // namespace pc::detail
 
 using pc::CurrentMachine;
 using pc::detail::inOutRes;
+
+// Read and Eof take a character that has come in straight from the buffer
+// (as nearly every one has), the rest by way of Ready.
+char Read(TextFile& f) {
+  pc::Machine& machine = CurrentMachine();
+  const char c = f.pos < f.end && f.pos < f.filledTo ? static_cast<char>(f.buffer[f.pos++])
+                                                     : pc::detail::ReadChar(f);
+  machine.Charge(machine.Costs().readChar);
+  return c;
+}
+
+bool Eof(TextFile& f) {
+  pc::Machine& machine = CurrentMachine();
+  const bool atEnd =
+      f.pos < f.end && f.pos < f.filledTo ? f.buffer[f.pos] == 26 : pc::detail::AtEnd(f);
+  machine.Charge(machine.Costs().eofTest);
+  return atEnd;
+}
 
 void Assign(TextFile& f, std::string_view name) {
   f.nameLength = std::min(name.size(), TextFile::kNameLimit);
@@ -71,7 +106,7 @@ void Assign(TextFile& f, std::string_view name) {
   f.name[f.nameLength] = '\0';
   f.open = false;
   f.handle = -1;
-  f.pos = f.end = 0;
+  f.pos = f.end = f.filledTo = 0;
   f.atEnd = false;
 }
 
@@ -81,9 +116,10 @@ void Reset(TextFile& f) {
     files.Close(f.handle);
     f.open = false;
   }
-  f.pos = f.end = 0;
+  f.pos = f.end = f.filledTo = 0;
   f.atEnd = false;
   const int handle = files.Open(std::string_view(f.name, f.nameLength));
+  CurrentMachine().Charge(CurrentMachine().Costs().fileOpen);
   if (handle < 0) {
     inOutRes = static_cast<std::uint16_t>(-handle);
     f.handle = -1;
@@ -101,7 +137,8 @@ void Close(TextFile& f) {
   CurrentMachine().face().Files().Close(f.handle);
   f.open = false;
   f.handle = -1;
-  f.pos = f.end = 0;
+  f.pos = f.end = f.filledTo = 0;
+  CurrentMachine().Charge(CurrentMachine().Costs().fileClose);
 }
 
 namespace {
@@ -144,7 +181,9 @@ void Randomize() {
 
 std::uint16_t Random(std::uint16_t range) {
   if (range == 0) return 0;
-  std::uint32_t& seed = CurrentMachine().RandSeed();
+  pc::Machine& machine = CurrentMachine();
+  std::uint32_t& seed = machine.RandSeed();
+  machine.Charge(machine.Costs().random);
   // Draw again above the largest multiple of the range, so that every value
   // is equally likely; take the high bits, the best of the sequence.
   const std::uint32_t limit = static_cast<std::uint32_t>(0x10000u - 0x10000u % range);

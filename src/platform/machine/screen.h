@@ -1,10 +1,13 @@
-// The 320 x 200 screen of graphics mode 0: one palette index a pixel, and the
-// 256-entry palette that the driver sets when the mode opens.
+// The 320 x 200 screen of graphics mode 0: one palette index a pixel, the
+// 256-entry palette that the driver sets when the mode opens, and the
+// display's refresh, at which a VGA shows what the screen holds.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/machine/machine_time.h"
 
 namespace pc {
 
@@ -14,6 +17,10 @@ struct Rgb {
 };
 
 using Palette = std::array<Rgb, 256>;
+
+// One refresh of the display in this mode: a VGA's 25.175 MHz dot clock,
+// 800 dots a line and 449 lines a frame, 70.086 frames a second.
+inline constexpr MachineTime kDisplayRefresh{14'268'123'138};
 
 struct Screen {
   static constexpr int kWidth = 320;

@@ -17,9 +17,9 @@
 
 namespace pc {
 
-int SdlSession::Run(const std::function<void()>& program) {
+int SdlSession::Run(const std::function<void()>& program, MachineConfig config) {
   int code = 0;
-  Machine machine(face_);
+  Machine machine(face_, config);
   std::thread run([&] {
     pthread_setname_np(pthread_self(), "program");
     // The program's thread hands the speaker's changes to the sound card
@@ -58,7 +58,7 @@ sigset_t BreakSignals() {
 
 }  // namespace
 
-int RunWithSdl(const std::function<void()>& program) {
+int RunWithSdl(const std::function<void()>& program, MachineConfig machine) {
   // SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The window paints its own pixels, only those that change, and SDL hands
@@ -96,7 +96,7 @@ int RunWithSdl(const std::function<void()>& program) {
         session.Interrupt();
       }
     });
-    code = session.Run(program);
+    code = session.Run(program, machine);
     watching.store(false);
     watcher.join();
   }

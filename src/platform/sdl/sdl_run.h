@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/machine/machine.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_face.h"
@@ -26,7 +27,7 @@ class SdlSession {
 
   // Main thread: runs `program` on a machine with this face on a thread of
   // its own, and handles the window here until it ends; its exit code.
-  int Run(const std::function<void()>& program);
+  int Run(const std::function<void()>& program, MachineConfig machine = {});
   // Any thread: Ctrl-Break, and no more waiting.
   void Interrupt() { face_.Interrupt(); }
   // Any thread: the exit code with which to end the process at once (see
@@ -49,8 +50,8 @@ class SdlSession {
 // terminal closed) act as Ctrl-Break, as closing the window does; a second
 // one ends the process at once, with Ctrl-Break's "^C" and 255 unless the
 // program has already ended.  SIGPIPE is ignored, so a reader gone is a
-// write error; SIGQUIT keeps its default.  Returns the program's exit
-// code.
-int RunWithSdl(const std::function<void()>& program);
+// write error; SIGQUIT keeps its default.  The program runs on the machine
+// `machine` names.  Returns the program's exit code.
+int RunWithSdl(const std::function<void()>& program, MachineConfig machine = {});
 
 }  // namespace pc
