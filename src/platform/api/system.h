@@ -35,8 +35,17 @@ struct TextFile {
   // The run-time of the period reads a text file 128 bytes at a time; the
   // bytes before buffer[filledTo] have come in with such reads.
   std::size_t filledTo = 0;
+  // Set by Reset when the machine charges time for reading (the period PC);
+  // on a machine where reading costs nothing a character comes straight
+  // from the buffer.
+  bool charged = false;
   std::uint8_t buffer[kBufferSize];
 };
+
+namespace pc::detail {
+char ReadCharged(TextFile& f);
+bool EofCharged(TextFile& f);
+}  // namespace pc::detail
 
 // Binds a file variable to a name (its first 79 characters).  Never fails.
 void Assign(TextFile& f, std::string_view name);
@@ -45,10 +54,16 @@ void Assign(TextFile& f, std::string_view name);
 void Reset(TextFile& f);
 // Reads one character: every byte unchanged, 13, 10 and 26 included; at the
 // end of the file the byte 26, without error.
-char Read(TextFile& f);
+inline char Read(TextFile& f) {
+  if (!f.charged && f.pos < f.end) return static_cast<char>(f.buffer[f.pos++]);
+  return pc::detail::ReadCharged(f);
+}
 // True at the end of the file or when the next byte is 26, which stays
 // unread.  May read ahead, and so fail with a read error.
-bool Eof(TextFile& f);
+inline bool Eof(TextFile& f) {
+  if (!f.charged && f.pos < f.end) return f.buffer[f.pos] == 26;
+  return pc::detail::EofCharged(f);
+}
 void Close(TextFile& f);
 
 // The I/O check: after a failed operation, the error stop with its code.

@@ -82,9 +82,11 @@ bool AtEnd(TextFile& f) { return !Ready(f) || f.buffer[f.pos] == 26; }
 using pc::CurrentMachine;
 using pc::detail::inOutRes;
 
-// Read and Eof take a character that has come in straight from the buffer
-// (as nearly every one has), the rest by way of Ready.
-char Read(TextFile& f) {
+// Read and Eof on a file whose reading the machine charges (the rest take
+// their character straight from the buffer, inline): a character that has
+// come in straight from the buffer (as nearly every one has), the rest by
+// way of Ready.
+char pc::detail::ReadCharged(TextFile& f) {
   pc::Machine& machine = CurrentMachine();
   const char c = f.pos < f.end && f.pos < f.filledTo ? static_cast<char>(f.buffer[f.pos++])
                                                      : pc::detail::ReadChar(f);
@@ -92,7 +94,7 @@ char Read(TextFile& f) {
   return c;
 }
 
-bool Eof(TextFile& f) {
+bool pc::detail::EofCharged(TextFile& f) {
   pc::Machine& machine = CurrentMachine();
   const bool atEnd =
       f.pos < f.end && f.pos < f.filledTo ? f.buffer[f.pos] == 26 : pc::detail::AtEnd(f);
@@ -108,6 +110,7 @@ void Assign(TextFile& f, std::string_view name) {
   f.handle = -1;
   f.pos = f.end = f.filledTo = 0;
   f.atEnd = false;
+  f.charged = false;
 }
 
 void Reset(TextFile& f) {
@@ -118,6 +121,10 @@ void Reset(TextFile& f) {
   }
   f.pos = f.end = f.filledTo = 0;
   f.atEnd = false;
+  const pc::CostModel& costs = CurrentMachine().Costs();
+  f.charged = costs.readChar != pc::MachineTime::zero() ||
+              costs.eofTest != pc::MachineTime::zero() ||
+              costs.bufferRefill != pc::MachineTime::zero();
   const int handle = files.Open(std::string_view(f.name, f.nameLength));
   CurrentMachine().Charge(CurrentMachine().Costs().fileOpen);
   if (handle < 0) {
