@@ -52,9 +52,8 @@ void DrawBitFileFigure() {
   int code = 0, idealCode = 0;
   const std::vector<double> us = DrawBitFileTimes(kPeriod, &code);
   const std::vector<double> ideal = DrawBitFileTimes(kIdeal, &idealCode);
-  Figure f =
-      NewFigure("drawbitfile_background_us", Median(ideal), idealCode == 0 && !ideal.empty(),
-                "<= 200", 1);
+  Figure f = NewFigure("drawbitfile_background_us", Median(ideal), idealCode == 0 && !ideal.empty(),
+                       "<= 200", 1);
   f.met = f.measured && f.value <= 200;
   char d[400];
   std::snprintf(d, sizeof d,
