@@ -35,13 +35,15 @@ class SdlSession {
   int StopNow() { return face_.StopNow(); }
 
  private:
-  // Torn down in the reverse order: the loop, the gamepads, the face (its
-  // text flushed), the sound card, the window.
+  // Torn down in the reverse order: the loop, the face (its text flushed),
+  // the sound card, the gamepads, the window.  The gamepads come up before
+  // the sound card: they set one of SDL's hints, and SDL's hints are not
+  // safe to add to once the sound card's thread runs and reads them.
   ThreadLink link_;
   SdlWindow window_;
+  SdlGamepads pads_;
   SdlAudio audio_;
   SdlFace face_{link_, audio_};
-  SdlGamepads pads_;
   SdlEventLoop loop_{link_, window_, face_, pads_};
 };
 
