@@ -197,7 +197,8 @@ Run StartProgram(const std::string& display, int index,
   options.env = {{"DISPLAY", display},
                  {"SDL_VIDEODRIVER", "x11"},
                  {"SDL_AUDIODRIVER", sound.empty() ? SoundDriver() : "pulseaudio"},
-                 {"EGGCATCH_TRACE", run.tracePath}};
+                 {"EGGCATCH_TRACE", run.tracePath},
+                 {"EGGCATCH_MACHINE", "ideal"}};
   for (const auto& [name, value] : sound) options.env[name] = value;
   run.startNs = NowNs();
   run.pid = Spawn({ProgramPath()}, options);
@@ -606,6 +607,13 @@ void MeasureWindow() {
   if (display.name().empty()) return skip("Xvfb did not start");
   const WindowManager manager(display.name());
   if (!manager.Running()) Note("no window manager (openbox): full screen is not measured");
+  // The program runs the ideal machine here: these figures are the window's
+  // and the pacer's own.  On the period PC a turn takes 0.11 s and the
+  // background 1.07 s of the game's own drawing, as background_build_ms_period
+  // and pass_ms_period measure.
+  Note(
+      "the program runs the ideal machine (EGGCATCH_MACHINE=ideal): the period PC adds its own "
+      "drawing time, 0.11 s a turn and 1.07 s the background");
   const References refs = MakeReferences();
   int runIndex = 0;
 
