@@ -126,7 +126,10 @@ describe('gamepads on the page', () => {
         window.testPads.unplug(0);
         window.testPads.plug(2, 'Odd pad', '');
       });
-      await pause(100);
+      // The page looks at the pads on its own clock: wait for the line.
+      await page.waitForFunction(
+        () => /"Odd pad" has no standard layout/.test(document.querySelector('#status').textContent),
+        null, { timeout: 5000 }).catch(() => {});
       assert.match(await page.textContent('#status'), /"Odd pad" has no standard layout/);
       await set(2, BUTTON.rb, 1);
       await pause(200);
