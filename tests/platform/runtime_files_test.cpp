@@ -1,7 +1,8 @@
 // Tests of the run-time's text files on a headless machine: every byte read
-// unchanged, the end-of-file test and its byte 26, the 79-character name,
-// host failures as DOS codes through the I/O check, a long file read in
-// 4 KB blocks, and closing a file that is not open.
+// unchanged, the end-of-file test and its byte 26, and reading a file that
+// is not open, each on both machines (charged, and inline); the 79-character
+// name, host failures as DOS codes through the I/O check, a long file read
+// in 4 KB blocks, and closing a file that is not open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -27,10 +29,12 @@ namespace {
 // A folder for the files and a headless machine on it.
 class FilesTest : public ::testing::Test {
  protected:
-  FilesTest() {
+  FilesTest() { UseMachine(kPeriodPc); }
+  // A fresh machine of this cost model on the folder.
+  void UseMachine(const CostModel& costs) {
     HeadlessConfig config;
     config.folder = folder_.path().string();
-    machine_ = std::make_unique<HeadlessMachine>(config);
+    machine_ = std::make_unique<HeadlessMachine>(config, MachineConfig{costs});
   }
   int Run(std::function<void()> main) { return machine_->Run(main); }
   const std::string& Text() const { return machine_->face.Text(); }
@@ -38,6 +42,26 @@ class FilesTest : public ::testing::Test {
   testing_support::GameFolder folder_;
   std::unique_ptr<HeadlessMachine> machine_;
 };
+
+// The same reading on both machines: the period PC's, charged for every
+// character, goes by way of the run-time; the ideal machine's takes its
+// characters inline from the buffer up to its end.
+struct MachineKind {
+  const char* name;
+  CostModel costs;
+};
+void PrintTo(const MachineKind& kind, std::ostream* os) { *os << kind.name; }
+const MachineKind kMachineKinds[] = {{"PeriodPc", kPeriodPc}, {"IdealMachine", kIdealPc}};
+
+class ReadingTest : public FilesTest, public ::testing::WithParamInterface<MachineKind> {
+ protected:
+  ReadingTest() { UseMachine(GetParam().costs); }
+};
+
+INSTANTIATE_TEST_SUITE_P(OnEachMachine, ReadingTest, ::testing::ValuesIn(kMachineKinds),
+                         [](const ::testing::TestParamInfo<MachineKind>& kind) {
+                           return std::string(kind.param.name);
+                         });
 
 // The error stop's message for `code`, the place as any four hex digits
 // twice.
@@ -51,7 +75,7 @@ class FilesTest : public ::testing::Test {
   return ::testing::AssertionFailure() << "text was \"" << text << "\"";
 }
 
-TEST_F(FilesTest, ReadGivesEveryByteUnchangedThen26WithoutError) {
+TEST_P(ReadingTest, ReadGivesEveryByteUnchangedThen26WithoutError) {
   std::string content;
   for (int i = 0; i < 256; ++i) content += static_cast<char>(i);
   content += "\r\n\x1a\r\n\x1a";
@@ -79,7 +103,7 @@ TEST_F(FilesTest, ReadGivesEveryByteUnchangedThen26WithoutError) {
   EXPECT_EQ(Text(), "");
 }
 
-TEST_F(FilesTest, EofAtTheEndAndBeforeA26ThatStaysUnread) {
+TEST_P(ReadingTest, EofAtTheEndAndBeforeA26ThatStaysUnread) {
   struct Case {
     const char* name;
     std::string content;
@@ -125,6 +149,54 @@ TEST_F(FilesTest, EofAtTheEndAndBeforeA26ThatStaysUnread) {
     }
     EXPECT_EQ(eofs, expected);
     EXPECT_EQ(read, k.content);
+  }
+}
+
+TEST_P(ReadingTest, ReadingAFileThatIsNotOpenGives104) {
+  folder_.Write("open.bit", "0123");
+  struct Case {
+    const char* name;
+    std::function<void(TextFile&)> before;  // what leaves the file unopened
+    bool eof;                               // Eof, not Read
+  };
+  const std::vector<Case> kCases = {
+      {"Read before Reset", [](TextFile&) {}, false},
+      {"Eof before Reset", [](TextFile&) {}, true},
+      {"Read after Close, mid-file",
+       [](TextFile& f) {
+         Reset(f);
+         Read(f);
+         Close(f);
+       },
+       false},
+      {"Eof after Close, mid-file",
+       [](TextFile& f) {
+         Reset(f);
+         Read(f);
+         Close(f);
+       },
+       true},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    UseMachine(GetParam().costs);
+    bool past = false;
+    const int code = Run([&] {
+      TextFile f;
+      Assign(f, "open.bit");
+      k.before(f);
+      IOCheck();
+      if (k.eof) {
+        Eof(f);
+      } else {
+        Read(f);
+      }
+      IOCheck();
+      past = true;
+    });
+    EXPECT_EQ(code, 104);
+    EXPECT_TRUE(IsRunError(Text(), 104));
+    EXPECT_FALSE(past);
   }
 }
 

@@ -35,16 +35,19 @@ struct TextFile {
   // The run-time of the period reads a text file 128 bytes at a time; the
   // bytes before buffer[filledTo] have come in with such reads.
   std::size_t filledTo = 0;
-  // Set by Reset when the machine charges time for reading (the period PC);
-  // on a machine where reading costs nothing a character comes straight
-  // from the buffer.
-  bool charged = false;
+  // Read and Eof take buffer[pos] inline while pos is below this: the
+  // buffer's end on a machine where reading costs nothing, 0 on one that
+  // charges for each character (the period PC), whose reads all go by way
+  // of the run-time.
+  std::size_t inlineEnd = 0;
   std::uint8_t buffer[kBufferSize];
 };
 
 namespace pc::detail {
-char ReadCharged(TextFile& f);
-bool EofCharged(TextFile& f);
+// Read and Eof by way of the run-time: the charged ones, and those that
+// find the buffer used up.
+char ReadByRunTime(TextFile& f);
+bool EofByRunTime(TextFile& f);
 }  // namespace pc::detail
 
 // Binds a file variable to a name (its first 79 characters).  Never fails.
@@ -55,14 +58,14 @@ void Reset(TextFile& f);
 // Reads one character: every byte unchanged, 13, 10 and 26 included; at the
 // end of the file the byte 26, without error.
 inline char Read(TextFile& f) {
-  if (!f.charged && f.pos < f.end) return static_cast<char>(f.buffer[f.pos++]);
-  return pc::detail::ReadCharged(f);
+  if (f.pos < f.inlineEnd) return static_cast<char>(f.buffer[f.pos++]);
+  return pc::detail::ReadByRunTime(f);
 }
 // True at the end of the file or when the next byte is 26, which stays
 // unread.  May read ahead, and so fail with a read error.
 inline bool Eof(TextFile& f) {
-  if (!f.charged && f.pos < f.end) return f.buffer[f.pos] == 26;
-  return pc::detail::EofCharged(f);
+  if (f.pos < f.inlineEnd) return f.buffer[f.pos] == 26;
+  return pc::detail::EofByRunTime(f);
 }
 void Close(TextFile& f);
 

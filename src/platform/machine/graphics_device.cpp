@@ -46,6 +46,9 @@ bool ReadWholeFile(HostFiles& files, std::string_view name, std::size_t limit,
 
 }  // namespace
 
+GraphicsDevice::GraphicsDevice(Machine& machine)
+    : machine_(machine), pixelCost_(machine.Costs().putPixel) {}
+
 std::int16_t GraphicsDevice::InstallUserDriver(std::string_view name) {
   // One installable driver is all this library holds; registering it again
   // gives the same number.
@@ -165,7 +168,7 @@ void GraphicsDevice::PutPixel(int x, int y, std::uint16_t colour) {
       static_cast<unsigned>(y) < unsigned{Screen::kHeight}) {
     Plot(x, y, static_cast<std::uint8_t>(colour));
   }
-  machine_.Charge(machine_.Costs().putPixel);
+  machine_.Charge(pixelCost_);
 }
 
 void GraphicsDevice::OutTextXY(int x, int y, std::string_view text) {

@@ -15,7 +15,7 @@ class Machine;
 
 class GraphicsDevice {
  public:
-  explicit GraphicsDevice(Machine& machine) : machine_(machine) {}
+  explicit GraphicsDevice(Machine& machine);
 
   std::int16_t InstallUserDriver(std::string_view name);
   void InitGraph(std::int16_t& driver, std::int16_t& mode, std::string_view path);
@@ -56,6 +56,9 @@ class GraphicsDevice {
   }
 
   Machine& machine_;
+  // The machine's cost of a pixel, kept at hand for the plotter, which
+  // reads it for every pixel a picture has.
+  const MachineTime pixelCost_;
   std::string userDriver_;  // the registered driver's name, empty if none
   bool active_ = false;
   int result_ = grOk;

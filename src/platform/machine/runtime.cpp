@@ -29,6 +29,12 @@ namespace {
 // larger blocks, but each of those reads of DOS is charged where it came.
 constexpr std::size_t kRunTimeBuffer = 128;
 
+// Whether the machine charges for reading a text file (the period PC).
+bool ReadingCharged(const pc::CostModel& costs) {
+  return costs.readChar != pc::MachineTime::zero() || costs.eofTest != pc::MachineTime::zero() ||
+         costs.bufferRefill != pc::MachineTime::zero();
+}
+
 // Fills the buffer from the host file; false at the end or on an error.
 // Finding the end is the run-time's last read of DOS, and is charged.
 bool Refill(TextFile& f) {
@@ -48,6 +54,7 @@ bool Refill(TextFile& f) {
   f.pos = 0;
   f.end = static_cast<std::size_t>(n);
   f.filledTo = 0;
+  f.inlineEnd = ReadingCharged(machine.Costs()) ? 0 : f.end;
   return true;
 }
 
@@ -82,11 +89,11 @@ bool AtEnd(TextFile& f) { return !Ready(f) || f.buffer[f.pos] == 26; }
 using pc::CurrentMachine;
 using pc::detail::inOutRes;
 
-// Read and Eof on a file whose reading the machine charges (the rest take
-// their character straight from the buffer, inline): a character that has
-// come in straight from the buffer (as nearly every one has), the rest by
-// way of Ready.
-char pc::detail::ReadCharged(TextFile& f) {
+// Read and Eof on a file whose reading the machine charges, or whose buffer
+// is used up (the rest take their character straight from the buffer,
+// inline): a character that has come in from DOS (as nearly every one
+// has) straight from the buffer, the rest by way of Ready.
+char pc::detail::ReadByRunTime(TextFile& f) {
   pc::Machine& machine = CurrentMachine();
   const char c = f.pos < f.end && f.pos < f.filledTo ? static_cast<char>(f.buffer[f.pos++])
                                                      : pc::detail::ReadChar(f);
@@ -94,7 +101,7 @@ char pc::detail::ReadCharged(TextFile& f) {
   return c;
 }
 
-bool pc::detail::EofCharged(TextFile& f) {
+bool pc::detail::EofByRunTime(TextFile& f) {
   pc::Machine& machine = CurrentMachine();
   const bool atEnd =
       f.pos < f.end && f.pos < f.filledTo ? f.buffer[f.pos] == 26 : pc::detail::AtEnd(f);
@@ -108,9 +115,8 @@ void Assign(TextFile& f, std::string_view name) {
   f.name[f.nameLength] = '\0';
   f.open = false;
   f.handle = -1;
-  f.pos = f.end = f.filledTo = 0;
+  f.pos = f.end = f.filledTo = f.inlineEnd = 0;
   f.atEnd = false;
-  f.charged = false;
 }
 
 void Reset(TextFile& f) {
@@ -119,12 +125,8 @@ void Reset(TextFile& f) {
     files.Close(f.handle);
     f.open = false;
   }
-  f.pos = f.end = f.filledTo = 0;
+  f.pos = f.end = f.filledTo = f.inlineEnd = 0;
   f.atEnd = false;
-  const pc::CostModel& costs = CurrentMachine().Costs();
-  f.charged = costs.readChar != pc::MachineTime::zero() ||
-              costs.eofTest != pc::MachineTime::zero() ||
-              costs.bufferRefill != pc::MachineTime::zero();
   const int handle = files.Open(std::string_view(f.name, f.nameLength));
   CurrentMachine().Charge(CurrentMachine().Costs().fileOpen);
   if (handle < 0) {
@@ -144,7 +146,7 @@ void Close(TextFile& f) {
   CurrentMachine().face().Files().Close(f.handle);
   f.open = false;
   f.handle = -1;
-  f.pos = f.end = f.filledTo = 0;
+  f.pos = f.end = f.filledTo = f.inlineEnd = 0;
   CurrentMachine().Charge(CurrentMachine().Costs().fileClose);
 }
 
