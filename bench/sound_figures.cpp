@@ -121,7 +121,9 @@ void ServerFigures(SoundServerKind server, const std::string& suffix, bool withG
                                    : "dropouts_per_minute_" + suffix + "_loaded";
   f = NewFigure(dropouts, DropoutsPerMinute(loaded), loaded.ran, withGoals ? "0" : "report", 2);
   f.met = f.measured && (!withGoals || f.value == 0);
-  std::snprintf(d, sizeof d, "every core busy at normal priority: %s; idle: %.2f a minute; %s",
+  std::snprintf(d, sizeof d,
+                "every core busy at normal priority (a loop on each core the benchmark may run "
+                "on): %s; idle: %.2f a minute; %s",
                 loaded.ran ? Counts(loaded).c_str() : loaded.failure.c_str(),
                 idle.ran ? DropoutsPerMinute(idle) : 0.0, path.c_str());
   f.detail = d;

@@ -2,6 +2,7 @@
 // the header).
 #include "support/pulse_game.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -46,12 +47,22 @@ std::string Output(const std::vector<std::string>& argv, const fs::path& scratch
   return ReadAll(options.out);
 }
 
-// Loops that keep every core busy at normal priority, each for at most
-// `limit`, and ended with the test process if it dies first.
+// The cores this process may run on: all the machine's, or those it is
+// pinned to (taskset), which its children share.
+long UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// Loops that keep every core busy at normal priority, one a core this
+// process may use, each for at most `limit`, and ended with the test
+// process if it dies first.
 class BusyCores {
  public:
   explicit BusyCores(std::chrono::seconds limit) {
-    const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    const long cores = UsableCores();
     for (long i = 0; i < cores; ++i) {
       const pid_t pid = fork();
       if (pid == 0) {
