@@ -352,8 +352,7 @@ class PadCommands {
   void Send(const std::string& command) {
     const std::string line = command + "\n";
     ASSERT_EQ(write(fd_, line.data(), line.size()), static_cast<ssize_t>(line.size())) << command;
-    // SDL looks at its joysticks each time the program's window looks for
-    // events: within a few milliseconds.
+    // The program's gamepad thread reads the pads every few milliseconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
   void Close() {

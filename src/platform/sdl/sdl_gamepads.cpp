@@ -3,7 +3,10 @@
 // as depths.
 #include "platform/sdl/sdl_gamepads.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -34,18 +37,64 @@ SdlGamepads::SdlGamepads() {
   // The buttons by their place on every pad: without this SDL gives a
   // Nintendo pad's buttons by their labels, the right one as A.
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  // SDL reads the open joysticks itself at each look for events unless told
+  // not to, and then SDL_WaitEventTimeout no longer blocks on the window
+  // system while one is open: it looks and sleeps a millisecond by turns, a
+  // thousand wakeups a second of the idle main thread, each looking at the
+  // window system twice.  The pads' thread reads them instead.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   up_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  if (!up_) std::fprintf(stderr, "SDL: no gamepads: %s\n", SDL_GetError());
+  if (!up_) {
+    std::fprintf(stderr, "SDL: no gamepads: %s\n", SDL_GetError());
+    return;
+  }
+  reader_ = std::thread([this] { Read(); });
 }
 
 SdlGamepads::~SdlGamepads() {
+  if (reader_.joinable()) {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    reader_.join();
+  }
+  const std::lock_guard lock(mutex_);
   for (auto& [id, p] : pads_) SDL_GameControllerClose(p.controller);
   pads_.clear();
   if (up_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+void SdlGamepads::Read() {
+  pthread_setname_np(pthread_self(), "gamepads");
+  std::unique_lock lock(mutex_);
+  auto next = std::chrono::steady_clock::now();
+  while (!stop_) {
+    // The open joysticks' new states, and the devices come and gone: SDL
+    // queues them as joystick and controller events, and the queue wakes
+    // the main thread.
+    SDL_GameControllerUpdate();
+    // While a pad is open, on a steady beat of kPollMs, so that a read
+    // running late does not put the next one off; else every kLookMs.
+    const auto now = std::chrono::steady_clock::now();
+    const std::size_t open = pads_.size();
+    if (open == 0) {
+      next = now + std::chrono::milliseconds(kLookMs);
+    } else {
+      next += std::chrono::milliseconds(kPollMs);
+      if (next <= now) next = now + std::chrono::milliseconds(kPollMs);
+    }
+    if (wake_.wait_until(lock, next, [&] { return stop_ || pads_.size() > open; })) {
+      // A pad opened (or the end): read at once, and then on the beat.
+      next = std::chrono::steady_clock::now();
+    }
+  }
+}
+
 void SdlGamepads::Open(int deviceIndex) {
   if (!SDL_IsGameController(deviceIndex)) return;
+  std::unique_lock lock(mutex_);
   SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
   if (!controller) {
     std::fprintf(stderr, "SDL: the gamepad \"%s\" does not open: %s\n",
@@ -59,9 +108,13 @@ void SdlGamepads::Open(int deviceIndex) {
     return;
   }
   pads_[id].controller = controller;
+  // Read from now on every kPollMs.
+  lock.unlock();
+  wake_.notify_one();
 }
 
 void SdlGamepads::Close(SDL_JoystickID id) {
+  const std::lock_guard lock(mutex_);
   const auto it = pads_.find(id);
   if (it == pads_.end()) return;
   SDL_GameControllerClose(it->second.controller);
