@@ -56,7 +56,7 @@ std::function<void()> ProgramOf(std::function<void()> body);
 void MeasureHeadless();
 // pace_ratio (the period PC), pace_ratio_ideal, pause_ratio_*
 void MeasurePaced();
-// idle_cpu_fraction_*, program_wakeups_per_s, key_to_present_ms*,
+// idle_cpu_fraction_* (also with a gamepad), program_wakeups_per_s, key_to_present_ms*,
 // startup_to_first_frame_ms, peak_rss_mb*
 void MeasureWindow();
 void MeasureSound();  // tone_latency_ms(_pulse), tone_length_error_ms_pulse, dropouts, ...

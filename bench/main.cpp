@@ -52,6 +52,7 @@ const std::vector<std::string> kFigureNames = {
     "pause_ratio_100ms",
     "idle_cpu_fraction_window",
     "idle_cpu_fraction_large",
+    "idle_cpu_fraction_gamepad",
     "program_wakeups_per_s",
     "tone_edge_error_ms",
     "tone_latency_ms",

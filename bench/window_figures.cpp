@@ -3,12 +3,15 @@
 // screen): start-up to the first frame with the background; Home key to the
 // frame with the new pose (keys sent with xdotool) in the default window,
 // a 2560 x 1920 one and full screen; the CPU and the wakeups of each thread
-// in idle play; and peak memory during play at each size.  The program's
+// in idle play, also with SDL's virtual joystick plugged in (the test build
+// eggcatch_virtual_pad); and peak memory during play at each size.  The program's
 // window face writes the timestamps when EGGCATCH_TRACE names a file:
 // "K <ns> <scancode>\n" for each key press reaching the window,
 // "F <ns> <width> <height>\n" and the 64000 pixel bytes for each frame
 // presented (CLOCK_MONOTONIC, the same clock as this process's).
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -170,6 +174,13 @@ std::string ProgramPath() {
   return env && *env ? env : EGGCATCH_PROGRAM;
 }
 
+// The real program with a gamepad: SDL's virtual joystick, worked by the
+// commands written to the FIFO named as its argument.
+std::string PadProgramPath() {
+  const char* env = std::getenv("EGGCATCH_PAD_PROGRAM");
+  return env && *env ? env : EGGCATCH_PAD_PROGRAM;
+}
+
 struct Run {
   pid_t pid = -1;
   std::int64_t startNs = 0;
@@ -185,8 +196,10 @@ std::string SoundDriver() {
 
 // `sound`: the environment that reaches a sound server, for SDL's
 // PulseAudio driver; empty: SoundDriver().
+// `argv`: the program and its arguments; empty: ProgramPath().
 Run StartProgram(const std::string& display, int index,
-                 const std::map<std::string, std::string>& sound = {}) {
+                 const std::map<std::string, std::string>& sound = {},
+                 const std::vector<std::string>& argv = {}) {
   Run run;
   run.tracePath = (fs::temp_directory_path() / ("eggcatch-bench-trace-" + std::to_string(getpid()) +
                                                 "-" + std::to_string(index)))
@@ -201,7 +214,7 @@ Run StartProgram(const std::string& display, int index,
                  {"EGGCATCH_MACHINE", "ideal"}};
   for (const auto& [name, value] : sound) options.env[name] = value;
   run.startNs = NowNs();
-  run.pid = Spawn({ProgramPath()}, options);
+  run.pid = Spawn(argv.empty() ? std::vector<std::string>{ProgramPath()} : argv, options);
   return run;
 }
 
@@ -379,13 +392,20 @@ struct IdlePlay {
 // The real program in idle play (no key pressed: eggs come, fall and
 // break) in a window of `size`: its threads over `seconds`, from a second
 // after the window reached its size.
+// `argv`, `setUp` and `beforeStop`: another program than ProgramPath(),
+// what to do with it once its window has its size (empty, or what went
+// wrong), and before it is stopped.
+using SetUp = std::function<std::string(const Run&, TraceReader&)>;
 IdlePlay MeasureIdlePlay(const std::string& display, const References& refs, const WindowSize& size,
                          int index, double seconds,
-                         const std::map<std::string, std::string>& sound = {}) {
+                         const std::map<std::string, std::string>& sound = {},
+                         const std::vector<std::string>& argv = {}, const SetUp& setUp = {},
+                         const std::function<void()>& beforeStop = {}) {
   IdlePlay r;
-  Run run = StartProgram(display, index, sound);
+  Run run = StartProgram(display, index, sound, argv);
   TraceReader trace(run.tracePath);
   r.why = AwaitSize(display, refs, run, trace, size);
+  if (r.why.empty() && setUp) r.why = setUp(run, trace);
   if (r.why.empty()) {
     SleepMs(1000);
     const std::map<int, ThreadSample> before = SampleThreads(run.pid);
@@ -417,8 +437,80 @@ IdlePlay MeasureIdlePlay(const std::string& display, const References& refs, con
       r.wakeupsPerS = static_cast<double>(wakeups) / r.seconds;
     }
   }
+  if (beforeStop) beforeStop();
   Stop(run);
   return r;
+}
+
+// The benchmark's end of the virtual pad's commands: the FIFO that the pad
+// program opens for reading as it starts, kept open while the pad plays
+// (its end ends the program's pad thread).
+class PadCommands {
+ public:
+  explicit PadCommands(std::string fifo) : fifo_(std::move(fifo)) {
+    fs::remove(fifo_);
+    made_ = mkfifo(fifo_.c_str(), 0600) == 0;
+  }
+  ~PadCommands() {
+    Close();
+    fs::remove(fifo_);
+  }
+  PadCommands(const PadCommands&) = delete;
+  PadCommands& operator=(const PadCommands&) = delete;
+
+  const std::string& path() const { return fifo_; }
+  bool made() const { return made_; }
+  // Opens the FIFO once the program reads it (within 5 s).
+  bool Open(pid_t program) {
+    const std::int64_t deadline = NowNs() + 5'000'000'000;
+    while (fd_ < 0 && NowNs() < deadline && testing_support::Running(program)) {
+      fd_ = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd_ < 0) SleepMs(20);
+    }
+    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return fd_ >= 0;
+  }
+  bool Send(const std::string& command) {
+    const std::string line = command + "\n";
+    return fd_ >= 0 && write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string fifo_;
+  bool made_ = false;
+  int fd_ = -1;
+};
+
+// Plugs the virtual pad in and checks that it plays: its bottom face button
+// turns the wolf to the lower left, its left one to the upper left (a new
+// frame of that pose).  Empty, or what went wrong.
+std::string PlugPad(PadCommands& pad, const References& refs, const Run& run, TraceReader& trace) {
+  if (!pad.Open(run.pid)) return "the pad program did not open its commands";
+  if (!pad.Send("plug Virtual pad")) return "the pad's commands could not be written";
+  SleepMs(300);
+  pad.Send("button a 1");
+  SleepMs(150);
+  pad.Send("button a 0");
+  SleepMs(150);
+  trace.Poll();
+  const std::int64_t pressNs = NowNs();
+  pad.Send("button x 1");
+  const std::int64_t deadline = pressNs + 1'000'000'000;
+  bool turned = false;
+  for (std::size_t f = 0; !turned && NowNs() < deadline;) {
+    trace.Poll();
+    for (; f < trace.frames.size() && !turned; ++f) {
+      turned =
+          trace.frames[f].ns >= pressNs && WolfArea(trace.frames[f].pixels.data()) == refs.wolfHome;
+    }
+    if (!turned) SleepMs(2);
+  }
+  pad.Send("button x 0");
+  return turned ? "" : "the pad's left face button did not turn the wolf within 1 s";
 }
 
 // ------------------------------------------------------------ key presses
@@ -596,9 +688,10 @@ void MeasureWindow() {
   const fs::path program = ProgramPath();
   auto skip = [](const std::string& why) {
     for (const char* name :
-         {"idle_cpu_fraction_window", "idle_cpu_fraction_large", "program_wakeups_per_s",
-          "key_to_present_ms", "key_to_present_ms_large", "key_to_present_ms_fullscreen",
-          "startup_to_first_frame_ms", "peak_rss_mb", "peak_rss_mb_large", "peak_rss_mb_4k"}) {
+         {"idle_cpu_fraction_window", "idle_cpu_fraction_large", "idle_cpu_fraction_gamepad",
+          "program_wakeups_per_s", "key_to_present_ms", "key_to_present_ms_large",
+          "key_to_present_ms_fullscreen", "startup_to_first_frame_ms", "peak_rss_mb",
+          "peak_rss_mb_large", "peak_rss_mb_4k"}) {
       Report(Figure{name, 0, false, "-", false, why});
     }
   };
@@ -672,6 +765,30 @@ void MeasureWindow() {
   fs::remove_all(soundFolder, ignored);
   Report(IdleFigure("idle_cpu_fraction_window", idle, 0.015, kDefaultWindow, pulseText));
   Report(IdleFigure("idle_cpu_fraction_large", idleLarge, 0.03, kLargeWindow, ""));
+  {
+    // The same with a gamepad plugged in: SDL's virtual joystick, in the
+    // test build of the program.
+    IdlePlay padIdle;
+    const std::string padProgram = PadProgramPath();
+    PadCommands pad(
+        (fs::temp_directory_path() / ("eggcatch-bench-pad-" + std::to_string(getpid()))).string());
+    if (!fs::exists(padProgram)) {
+      padIdle.why = padProgram + " (the test build with SDL's virtual joystick) is not built";
+    } else if (!pad.made()) {
+      padIdle.why = "no FIFO for the pad's commands";
+    } else {
+      padIdle = MeasureIdlePlay(
+          display.name(), refs, kDefaultWindow, runIndex++, kIdleSeconds, {},
+          {padProgram, pad.path()},
+          [&](const Run& run, TraceReader& trace) { return PlugPad(pad, refs, run, trace); },
+          [&] { pad.Close(); });
+    }
+    pad.Close();
+    Report(IdleFigure("idle_cpu_fraction_gamepad", padIdle, 0.015, kDefaultWindow,
+                      "; the program is " + padProgram +
+                          ", with SDL's virtual joystick plugged in as a game controller (its "
+                          "left face button turned the wolf first)"));
+  }
   {
     Figure f = NewFigure("program_wakeups_per_s", idle.programWakeups,
                          idle.measured && idle.programWakeups >= 0, "<= 300", 1);
