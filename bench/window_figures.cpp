@@ -784,7 +784,10 @@ void MeasureWindow() {
           [&] { pad.Close(); });
     }
     pad.Close();
-    Report(IdleFigure("idle_cpu_fraction_gamepad", padIdle, 0.015, kDefaultWindow,
+    // The default window's 0.015 and the pads' thread: it reads the pads
+    // 250 times a second, so that a press comes at most 4 ms late, and a
+    // thread's wakeup costs 15-25 us of a core on a virtual machine.
+    Report(IdleFigure("idle_cpu_fraction_gamepad", padIdle, 0.02, kDefaultWindow,
                       "; the program is " + padProgram +
                           ", with SDL's virtual joystick plugged in as a game controller (its "
                           "left face button turned the wolf first)"));
