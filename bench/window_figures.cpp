@@ -9,7 +9,6 @@
 // "K <ns> <scancode>\n" for each key press reaching the window,
 // "F <ns> <width> <height>\n" and the 64000 pixel bytes for each frame
 // presented (CLOCK_MONOTONIC, the same clock as this process's).
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +30,7 @@
 #include "game/game.h"
 #include "platform/headless/headless_face.h"
 #include "tests/support/geometry.h"
+#include "tests/support/pad_commands.h"
 #include "tests/support/processes.h"
 #include "tests/support/pulse_server.h"
 #include "timing/timing.h"
@@ -442,54 +442,39 @@ IdlePlay MeasureIdlePlay(const std::string& display, const References& refs, con
   return r;
 }
 
-// The benchmark's end of the virtual pad's commands: the FIFO that the pad
-// program opens for reading as it starts, kept open while the pad plays
-// (its end ends the program's pad thread).
-class PadCommands {
+// The FIFO of the virtual pad's commands, made for one run and removed
+// after it, and its writing end (kept open while the pad plays).
+class PadFifo {
  public:
-  explicit PadCommands(std::string fifo) : fifo_(std::move(fifo)) {
-    fs::remove(fifo_);
-    made_ = mkfifo(fifo_.c_str(), 0600) == 0;
+  explicit PadFifo(fs::path path) : path_(std::move(path)) {
+    fs::remove(path_);
+    made_ = mkfifo(path_.c_str(), 0600) == 0;
   }
-  ~PadCommands() {
-    Close();
-    fs::remove(fifo_);
+  ~PadFifo() {
+    commands.Close();
+    std::error_code ignored;
+    fs::remove(path_, ignored);
   }
-  PadCommands(const PadCommands&) = delete;
-  PadCommands& operator=(const PadCommands&) = delete;
+  PadFifo(const PadFifo&) = delete;
+  PadFifo& operator=(const PadFifo&) = delete;
 
-  const std::string& path() const { return fifo_; }
+  const fs::path& path() const { return path_; }
   bool made() const { return made_; }
-  // Opens the FIFO once the program reads it (within 5 s).
-  bool Open(pid_t program) {
-    const std::int64_t deadline = NowNs() + 5'000'000'000;
-    while (fd_ < 0 && NowNs() < deadline && testing_support::Running(program)) {
-      fd_ = open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd_ < 0) SleepMs(20);
-    }
-    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    return fd_ >= 0;
-  }
-  bool Send(const std::string& command) {
-    const std::string line = command + "\n";
-    return fd_ >= 0 && write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
+
+  testing_support::PadCommands commands;
 
  private:
-  std::string fifo_;
+  fs::path path_;
   bool made_ = false;
-  int fd_ = -1;
 };
 
 // Plugs the virtual pad in and checks that it plays: its bottom face button
 // turns the wolf to the lower left, its left one to the upper left (a new
 // frame of that pose).  Empty, or what went wrong.
-std::string PlugPad(PadCommands& pad, const References& refs, const Run& run, TraceReader& trace) {
-  if (!pad.Open(run.pid)) return "the pad program did not open its commands";
+std::string PlugPad(PadFifo& fifo, const References& refs, const Run& run, TraceReader& trace) {
+  testing_support::PadCommands& pad = fifo.commands;
+  if (!pad.Open(fifo.path(), run.pid, std::chrono::seconds(5)))
+    return "the pad program did not open its commands";
   if (!pad.Send("plug Virtual pad")) return "the pad's commands could not be written";
   SleepMs(300);
   pad.Send("button a 1");
@@ -770,8 +755,7 @@ void MeasureWindow() {
     // test build of the program.
     IdlePlay padIdle;
     const std::string padProgram = PadProgramPath();
-    PadCommands pad(
-        (fs::temp_directory_path() / ("eggcatch-bench-pad-" + std::to_string(getpid()))).string());
+    PadFifo pad(fs::temp_directory_path() / ("eggcatch-bench-pad-" + std::to_string(getpid())));
     if (!fs::exists(padProgram)) {
       padIdle.why = padProgram + " (the test build with SDL's virtual joystick) is not built";
     } else if (!pad.made()) {
@@ -779,11 +763,11 @@ void MeasureWindow() {
     } else {
       padIdle = MeasureIdlePlay(
           display.name(), refs, kDefaultWindow, runIndex++, kIdleSeconds, {},
-          {padProgram, pad.path()},
+          {padProgram, pad.path().string()},
           [&](const Run& run, TraceReader& trace) { return PlugPad(pad, refs, run, trace); },
-          [&] { pad.Close(); });
+          [&] { pad.commands.Close(); });
     }
-    pad.Close();
+    pad.commands.Close();
     // The default window's 0.015 and the pads' thread: it reads the pads
     // 250 times a second, so that a press comes at most 4 ms late, and a
     // thread's wakeup costs 15-25 us of a core on a virtual machine.

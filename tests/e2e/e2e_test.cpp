@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,6 +37,7 @@
 #include "platform/headless/headless_face.h"
 #include "support/epilogue.h"
 #include "support/geometry.h"
+#include "support/pad_commands.h"
 #include "support/processes.h"
 #include "support/tone_finder.h"
 #include "timing/timing.h"
@@ -330,38 +330,24 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
 
 // The test's end of the virtual pad's commands (virtual_pad_main.cpp): a
 // FIFO that the program opens for reading as it starts.
+// The virtual pad's commands, each written whole and given time to reach
+// the program.
 class PadCommands {
  public:
   PadCommands(const fs::path& fifo, pid_t program) {
-    // A program that has gone makes a write fail, and the test with it,
-    // instead of ending the test's process.
-    signal(SIGPIPE, SIG_IGN);
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < end && Running(program)) {
-      fd_ = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd_ >= 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    commands_.Open(fifo, program, std::chrono::seconds(20));
   }
-  ~PadCommands() { Close(); }
-  PadCommands(const PadCommands&) = delete;
-  PadCommands& operator=(const PadCommands&) = delete;
 
-  bool Open() const { return fd_ >= 0; }
+  bool Open() const { return commands_.IsOpen(); }
   void Send(const std::string& command) {
-    const std::string line = command + "\n";
-    ASSERT_EQ(write(fd_, line.data(), line.size()), static_cast<ssize_t>(line.size())) << command;
+    ASSERT_TRUE(commands_.Send(command)) << command;
     // The program's gamepad thread reads the pads every few milliseconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
+  void Close() { commands_.Close(); }
 
  private:
-  int fd_ = -1;
+  testing_support::PadCommands commands_;
 };
 
 struct PadStep {
