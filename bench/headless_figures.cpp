@@ -10,7 +10,7 @@
 #include "bench/tone_edges.h"
 #include "bitfile/bitfile.h"
 #include "game/game.h"
-#include "platform/headless/headless_face.h"
+#include "host/headless/headless_face.h"
 #include "tests/support/players.h"
 #include "timing/timing.h"
 

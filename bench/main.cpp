@@ -16,7 +16,7 @@
 
 #include "bench/bench.h"
 #include "game/game.h"
-#include "platform/machine/driver_file.h"
+#include "pc/machine/driver_file.h"
 
 namespace bench {
 

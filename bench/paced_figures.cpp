@@ -11,7 +11,7 @@
 
 #include "bench/bench.h"
 #include "game/game.h"
-#include "platform/sdl/sdl_run.h"
+#include "host/sdl/sdl_run.h"
 #include "timing/timing.h"
 
 #include <crt.h>

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/audio/speaker_synth.h"
+#include "host/audio/speaker_synth.h"
 #include "tests/support/speaker_audio.h"
 #include "tests/support/tone_finder.h"
 

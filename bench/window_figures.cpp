@@ -28,7 +28,7 @@
 
 #include "bench/bench.h"
 #include "game/game.h"
-#include "platform/headless/headless_face.h"
+#include "host/headless/headless_face.h"
 #include "tests/support/geometry.h"
 #include "tests/support/pad_commands.h"
 #include "tests/support/processes.h"

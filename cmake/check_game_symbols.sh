@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when the game's library reaches anything outside the game-facing
 # API: every symbol that its objects use and do not define themselves must
-# be one that src/platform/api/game_api.symbols allows.  A declaration of a
+# be one that src/pc/api/game_api.symbols allows.  A declaration of a
 # machine's function in a file of the game compiles, but shows here.
 # Usage: bash check_game_symbols.sh NM LIBRARY ALLOWED [STAMP]
 # STAMP is written when the check passes.

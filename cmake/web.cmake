@@ -20,11 +20,11 @@ endforeach()
 
 set(_web ${CMAKE_SOURCE_DIR}/web)
 add_executable(eggcatch_web
-  src/platform/web/main.cpp
-  src/platform/web/web_face.cpp
-  src/platform/web/dom_key.cpp
-  src/platform/web/yield_pacer.cpp
-  src/platform/web/speaker_feed.cpp)
+  src/host/web/main.cpp
+  src/host/web/web_face.cpp
+  src/host/web/dom_key.cpp
+  src/host/web/yield_pacer.cpp
+  src/host/web/speaker_feed.cpp)
 target_compile_options(eggcatch_web PRIVATE -fexceptions)
 target_link_libraries(eggcatch_web PRIVATE ${EGGCATCH_WEB_LIBRARIES})
 set_target_properties(eggcatch_web PROPERTIES

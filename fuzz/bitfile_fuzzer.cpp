@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bitfile/bitfile.h"
+#include "host/headless/headless_face.h"
 #include "memory_files.h"
-#include "platform/headless/headless_face.h"
-#include "platform/machine/driver_file.h"
+#include "pc/machine/driver_file.h"
 #include "support/bit_model.h"
 
 #include <graph.h>

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/headless/headless_face.h"
 #include "memory_files.h"
-#include "platform/headless/headless_face.h"
-#include "platform/machine/driver_file.h"
+#include "pc/machine/driver_file.h"
 
 #include <graph.h>
 

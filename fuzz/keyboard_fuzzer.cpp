@@ -18,8 +18,8 @@
 #include <optional>
 #include <span>
 
-#include "platform/headless/headless_face.h"
-#include "platform/host/host_key.h"
+#include "host/common/host_key.h"
+#include "host/headless/headless_face.h"
 
 #include <crt.h>
 #include <ports.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/host_files.h"
+#include "pc/machine/host_files.h"
 
 namespace fuzzing {
 

@@ -252,7 +252,7 @@
   // key (and a few times a second between runs).  The page reads each pad's
   // buttons by their place (the API's standard layout), not their labels,
   // and hands every change to the program, whose pad table
-  // (src/platform/host/gamepad.h) makes keys of them as the window's does.
+  // (src/host/common/gamepad.h) makes keys of them as the window's does.
   const STANDARD = {
     south: 0, east: 1, west: 2, north: 3, leftShoulder: 4, rightShoulder: 5,
     leftTrigger: 6, rightTrigger: 7, back: 8, start: 9, up: 12, down: 13, left: 14, right: 15,

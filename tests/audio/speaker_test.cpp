@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/speaker_stream.h"
-#include "platform/audio/speaker_synth.h"
-#include "platform/audio/spsc_ring.h"
+#include "host/audio/speaker_stream.h"
+#include "host/audio/speaker_synth.h"
+#include "host/audio/spsc_ring.h"
 #include "support/printers.h"
 #include "support/speaker_audio.h"
 

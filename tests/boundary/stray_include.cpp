@@ -5,4 +5,4 @@
 #include <cstdio>
 #include <thread>
 
-#include "../platform/machine/machine.h"
+#include "../../pc/machine/machine.h"

@@ -34,7 +34,7 @@
 
 #include "e2e/program_run.h"
 #include "game/game.h"
-#include "platform/headless/headless_face.h"
+#include "host/headless/headless_face.h"
 #include "support/epilogue.h"
 #include "support/geometry.h"
 #include "support/pad_commands.h"

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "game/game.h"
-#include "platform/sdl/sdl_run.h"
+#include "host/sdl/sdl_run.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/headless/headless_face.h"
-#include "platform/machine/machine.h"
+#include "host/headless/headless_face.h"
+#include "pc/machine/machine.h"
 #include "support/printers.h"
 #include "timing/timing.h"
 

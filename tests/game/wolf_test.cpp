@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
-#include "platform/headless/headless_face.h"
+#include "host/headless/headless_face.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include "bitfile/bitfile.h"
 #include "game/game.h"
-#include "platform/machine/driver_file.h"
+#include "pc/machine/driver_file.h"
 #include "support/bit_model.h"
 #include "support/epilogue.h"
 #include "support/game_fixture.h"

@@ -3,7 +3,7 @@
 // are down, a control held, pressed again or wavering gives one key, a
 // trigger counts from half way down, and the keys reach the BIOS as the
 // keyboard's own.
-#include "platform/host/gamepad.h"
+#include "host/common/gamepad.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the player's choice of machine: what EGGCATCH_MACHINE's values
 // choose, and what the environment gives.
-#include "platform/host/machine_choice.h"
+#include "host/common/machine_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/standard_streams.h"
+#include "host/common/standard_streams.h"
 
 namespace pc {
 namespace {

@@ -1,7 +1,7 @@
 // Tests of the text screen as host text: code page 866 bytes to UTF-8,
 // and the line end CR LF turned into "\n" even when it is split between
 // two writes.
-#include "platform/host/terminal_text.h"
+#include "host/common/terminal_text.h"
 
 #include <gtest/gtest.h>
 

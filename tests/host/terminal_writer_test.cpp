@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal_text.h"
+#include "host/common/terminal_text.h"
 
 namespace pc {
 namespace {

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/sdl/frame_painter.h"
-#include "platform/sdl/letterbox.h"
+#include "host/sdl/frame_painter.h"
+#include "host/sdl/letterbox.h"
 
 namespace pc {
 namespace {

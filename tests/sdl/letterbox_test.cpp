@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/sdl/letterbox.h"
+#include "host/sdl/letterbox.h"
 
 namespace pc {
 namespace {

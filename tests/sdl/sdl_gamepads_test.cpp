@@ -3,7 +3,7 @@
 // itself), and each press comes once as SDL's events, none while a control
 // stays down, however the pad's state changed between two reads; a pad
 // pulled out and plugged in again plays again.
-#include "platform/sdl/sdl_gamepads.h"
+#include "host/sdl/sdl_gamepads.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_keys.h"
+#include "host/sdl/sdl_keys.h"
 
 namespace pc {
 namespace {

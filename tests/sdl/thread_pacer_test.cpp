@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/thread_pacer.h"
+#include "host/sdl/thread_pacer.h"
 #include "support/printers.h"
 
 namespace pc {

@@ -2,7 +2,7 @@
 // fits with room for a frame, else the largest 4:3 that does.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/sdl_window.h"
+#include "host/sdl/sdl_window.h"
 
 namespace pc {
 namespace {

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "bitfile.h"
-#include "platform/machine/screen.h"
+#include "pc/machine/screen.h"
 
 namespace testing_support {
 

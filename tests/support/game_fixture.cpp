@@ -6,8 +6,8 @@
 
 #include "bitfile/bitfile.h"
 #include "game/game.h"
-#include "platform/headless/screen_png.h"
-#include "platform/machine/driver_file.h"
+#include "host/headless/screen_png.h"
+#include "pc/machine/driver_file.h"
 #include "timing/timing.h"
 
 #include <graph.h>

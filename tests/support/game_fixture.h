@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_face.h"
+#include "host/headless/headless_face.h"
 #include "support/printers.h"
 
 namespace testing_support {

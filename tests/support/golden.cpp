@@ -38,7 +38,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/host/host_key.h"
+#include "host/common/host_key.h"
 #include "support/speaker_audio.h"
 
 namespace testing_support::golden {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_face.h"
+#include "host/headless/headless_face.h"
 #include "support/players.h"
 
 namespace testing_support::golden {

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "game/game.h"
-#include "platform/headless/headless_face.h"
+#include "host/headless/headless_face.h"
 
 namespace testing_support {
 

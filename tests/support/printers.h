@@ -8,7 +8,7 @@
 #include <chrono>
 #include <ostream>
 
-#include "platform/machine/pit.h"
+#include "pc/machine/pit.h"
 
 namespace pc {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/machine_time.h"
+#include "pc/machine/machine_time.h"
 
 namespace testing_support {
 

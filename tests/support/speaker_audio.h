@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/audio/speaker_stream.h"
-#include "platform/audio/speaker_synth.h"
-#include "platform/headless/headless_face.h"
+#include "host/audio/speaker_stream.h"
+#include "host/audio/speaker_synth.h"
+#include "host/headless/headless_face.h"
 
 namespace testing_support {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "platform/audio/speaker_synth.h"
+#include "host/audio/speaker_synth.h"
 
 namespace testing_support {
 namespace {

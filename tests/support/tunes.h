@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_face.h"
+#include "host/headless/headless_face.h"
 
 namespace testing_support {
 

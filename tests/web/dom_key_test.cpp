@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/web/dom_key.h"
+#include "host/web/dom_key.h"
 
 namespace pc::web {
 namespace {

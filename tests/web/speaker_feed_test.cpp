@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio/speaker_synth.h"
-#include "platform/web/speaker_feed.h"
+#include "host/audio/speaker_synth.h"
+#include "host/web/speaker_feed.h"
 #include "support/printers.h"
 #include "support/speaker_audio.h"
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/headless/headless_face.h"
-#include "platform/host/host_key.h"
+#include "host/common/host_key.h"
+#include "host/headless/headless_face.h"
 
 namespace fs = std::filesystem;
 

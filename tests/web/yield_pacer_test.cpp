@@ -7,7 +7,7 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/web/yield_pacer.h"
+#include "host/web/yield_pacer.h"
 #include "support/printers.h"
 
 namespace pc::web {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/machine/driver_file.h"
+#include "pc/machine/driver_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

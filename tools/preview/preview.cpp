@@ -16,9 +16,9 @@
 
 #include "bitfile/bitfile.h"
 #include "game/game.h"
-#include "platform/headless/headless_face.h"
-#include "platform/headless/screen_png.h"
-#include "platform/machine/machine.h"
+#include "host/headless/headless_face.h"
+#include "host/headless/screen_png.h"
+#include "pc/machine/machine.h"
 #include "timing/timing.h"
 
 #include <graph.h>

@@ -1,0 +1,292 @@
+// The live speaker: queue handoff, the callback clock and the mapping of
+// machine time to sample positions.
+#include "host/audio/speaker_stream.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pc {
+
+SpeakerStreamConfig StreamConfigFor(int sampleRate, int blockFrames) {
+  SpeakerStreamConfig config;
+  config.sampleRate = sampleRate;
+  config.latency = HostTime{std::int64_t{blockFrames} * 1'000'000'000 / sampleRate} + kGameMargin;
+  return config;
+}
+
+// ---------------------------------------------------------------- the clock
+
+CallbackClock::CallbackClock(int sampleRate)
+    : nominalNsPerSample_(1e9 / sampleRate), slope_(nominalNsPerSample_) {}
+
+void CallbackClock::Add(double x, double y, double sign) {
+  sx_ += sign * x;
+  sy_ += sign * y;
+  sxx_ += sign * x * x;
+  sxy_ += sign * x * y;
+}
+
+void CallbackClock::Restart(std::int64_t position, HostTime host) {
+  basePosition_ = position;
+  baseHost_ = host;
+  xs_[0] = ys_[0] = 0.0;
+  count_ = next_ = 1;
+  sinceRebase_ = jumpRun_ = stepRun_ = 0;
+  sx_ = sy_ = sxx_ = sxy_ = 0.0;
+  Fit();
+}
+
+bool CallbackClock::Observe(std::int64_t position, HostTime host) {
+  if (!started_) {
+    started_ = true;
+    first_ = host;
+  }
+  if (host - first_ < kSettle || count_ == 0) {
+    // The server's buffer fills: only the newest callback says where the
+    // card is.
+    Restart(position, host);
+    return false;
+  }
+  const double x = static_cast<double>(position - basePosition_);
+  const double y = static_cast<double>((host - baseHost_).count());
+  const double off = y - (offset_ + slope_ * x);
+  if (count_ >= 16 && std::abs(off) > static_cast<double>(kJump.count())) {
+    // One late callback is jitter; several in a row are a card that jumped.
+    if (++jumpRun_ >= kJumpRun) {
+      Restart(position, host);
+      return true;
+    }
+    return false;
+  }
+  jumpRun_ = 0;
+  if (count_ >= 64 && std::abs(off) > static_cast<double>(kStep.count())) {
+    // Callbacks scatter around the line by a few milliseconds; a run of
+    // them all off to one side is a card that ran dry and took up again.
+    const int side = off > 0 ? 1 : -1;
+    stepRun_ = side == stepSide_ ? stepRun_ + 1 : 1;
+    stepSide_ = side;
+    if (stepRun_ >= kStepRun) {
+      Restart(position, host);
+      return true;
+    }
+  } else {
+    stepRun_ = 0;
+  }
+  if (count_ == kWindow) {
+    Add(xs_[next_], ys_[next_], -1.0);
+  } else {
+    ++count_;
+  }
+  xs_[next_] = x;
+  ys_[next_] = y;
+  Add(x, y, 1.0);
+  next_ = (next_ + 1) % kWindow;
+  if (++sinceRebase_ >= kWindow) {
+    // The sums afresh, relative to the newest point, so that neither their
+    // size nor their rounding grows.
+    sinceRebase_ = 0;
+    basePosition_ = position;
+    baseHost_ = host;
+    sx_ = sy_ = sxx_ = sxy_ = 0.0;
+    for (int i = 0; i < count_; ++i) {
+      xs_[i] -= x;
+      ys_[i] -= y;
+      Add(xs_[i], ys_[i], 1.0);
+    }
+  }
+  Fit();
+  return false;
+}
+
+void CallbackClock::Fit() {
+  const double n = count_;
+  const double mx = sx_ / n, my = sy_ / n;
+  const double vxx = sxx_ - sx_ * mx;
+  slope_ = count_ >= 16 && vxx > 0.0 ? (sxy_ - sx_ * my) / vxx : nominalNsPerSample_;
+  // No card runs at half or twice its rate; a slope beyond that is noise.
+  slope_ = std::clamp(slope_, 0.5 * nominalNsPerSample_, 2.0 * nominalNsPerSample_);
+  offset_ = my - slope_ * mx;
+}
+
+std::chrono::duration<double, std::nano> CallbackClock::HostTimeOf(double position) const {
+  return std::chrono::duration<double, std::nano>(
+      static_cast<double>(baseHost_.count()) + offset_ +
+      slope_ * (position - static_cast<double>(basePosition_)));
+}
+
+double CallbackClock::PositionAt(HostTime host) const {
+  return static_cast<double>(basePosition_) +
+         (static_cast<double>((host - baseHost_).count()) - offset_) / slope_;
+}
+
+// --------------------------------------------------------------- the stream
+
+SpeakerStream::SpeakerStream(const SpeakerStreamConfig& config)
+    : config_(config), synth_(config.sampleRate), clock_(config.sampleRate) {}
+
+void SpeakerStream::Push(const SpeakerState& state, MachineTime time, HostTime host) {
+  const Change c{state, time, host};
+  if (held_) {
+    if (queue_.Push(heldChange_)) {
+      held_ = false;
+      ++pushed_;
+    } else {
+      // Still full: only the newest state matters now.
+      heldChange_ = c;
+      Count(dropped_);
+      return;
+    }
+  }
+  if (queue_.Push(c)) {
+    ++pushed_;
+  } else {
+    held_ = true;
+    heldChange_ = c;
+  }
+}
+
+void SpeakerStream::Flush() {
+  if (held_ && queue_.Push(heldChange_)) {
+    held_ = false;
+    ++pushed_;
+  }
+}
+
+bool SpeakerStream::HandedOut(HostTime after) const {
+  if (muted_.load(std::memory_order_relaxed)) return true;
+  if (held_ || handed_.load(std::memory_order_acquire) != pushed_) return false;
+  const double beyond = static_cast<double>(after.count()) * config_.sampleRate / 1e9;
+  return static_cast<double>(rendered_.load(std::memory_order_acquire)) >=
+         lastHandedAt_.load(std::memory_order_relaxed) + kEdgeHalfWidth + beyond;
+}
+
+double SpeakerStream::Place(const Change& c) {
+  const double perNs = config_.sampleRate / 1e9;
+  const double earliest = synth_.EarliestChange();
+  // Where the card's clock says this change belongs.
+  const double aim = clock_.Known() ? clock_.PositionAt(c.host + config_.latency) : earliest;
+  const bool starting = c.state.sounding && !lastSounding_;
+  double at = std::max(aim, earliest);
+  if (anchored_) {
+    // Where the line puts it.
+    const double held = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
+    const double error = aim - held;
+    at = held;
+    // Host time moved on further than machine time: the pacer went on from
+    // a new epoch after the game's thread had stopped.
+    const HostTime skew =
+        (c.host - lastHost_) - std::chrono::duration_cast<HostTime>(c.time - lastTime_);
+    if (skew > kStall || skew < -kStall) {
+      if (!stalled_) Count(stalls_);
+      stalled_ = true;
+    }
+    const bool afterLongSilence = starting && c.time - lastTime_ >= kLongSilence;
+    if (afterLongSilence && stalled_ && clock_.Settled()) {
+      // After a stall of the game or the card the next tone after a long
+      // silence, and the line with it, goes where it belongs; a click or a
+      // tune under way keeps its spacing.
+      at = aim;
+      stalled_ = false;
+    } else if (afterLongSilence &&
+               std::abs(error) > static_cast<double>(kDeadBand.count()) * perNs) {
+      // A long silence before a tone follows the card by at most a part in
+      // a thousand of its length; by all of the error if the card is far
+      // out of step.  Shorter ones (inside a click, between two steps) are
+      // kept as they are.
+      double limit = SamplePositionOf(c.time - lastTime_, config_.sampleRate) * kTrim;
+      if (std::abs(error) > static_cast<double>(kOutOfStep.count()) * perNs) {
+        limit = std::abs(error);
+        Count(outOfStep_);
+      }
+      at = held + std::clamp(error, -limit, limit);
+    }
+  }
+  if (at < earliest) {
+    // Came after its place had been played (the game's thread ran late):
+    // at once, and the notes after it keep their spacing from here.  So
+    // late that the thread must have stopped: the next tone goes to its
+    // aim.
+    Count(lateChanges_);
+    if (earliest - at > static_cast<double>(kStall.count()) * perNs && !stalled_) {
+      Count(stalls_);
+      stalled_ = true;
+    }
+    at = earliest;
+  }
+  anchored_ = true;
+  anchorTime_ = c.time;
+  anchorAt_ = at;
+  lastSounding_ = c.state.sounding;
+  lastTime_ = c.time;
+  lastHost_ = c.host;
+  return at;
+}
+
+void SpeakerStream::RecordStarts(HostTime hostNow) {
+  const auto end = static_cast<double>(synth_.Position());
+  while (markCount_ > 0 && marks_[markHead_].at < end) {
+    const HostTime latency = hostNow - marks_[markHead_].host;
+    markHead_ = (markHead_ + 1) % kMarks;
+    --markCount_;
+    Count(toneStarts_);
+    lastLatency_.store(latency, std::memory_order_relaxed);
+    if (latency > maxLatency_.load(std::memory_order_relaxed)) {
+      maxLatency_.store(latency, std::memory_order_relaxed);
+    }
+  }
+}
+
+void SpeakerStream::Render(float* out, std::size_t count, HostTime hostNow) {
+  if (muted_.load(std::memory_order_relaxed)) {
+    while (queue_.Front()) queue_.Pop();
+    haveNext_ = false;
+    std::fill(out, out + count, 0.0f);
+    return;
+  }
+  if (clock_.Observe(synth_.Position(), hostNow)) {
+    // The card stopped for a while.
+    if (!stalled_) Count(stalls_);
+    stalled_ = true;
+  }
+  drift_.store(clock_.Drift(), std::memory_order_relaxed);
+  // Hands the synthesizer the changes that reach into this block.
+  const double horizon =
+      static_cast<double>(synth_.Position() + static_cast<std::int64_t>(count) + kEdgeHalfWidth);
+  for (;;) {
+    if (!haveNext_) {
+      const Change* c = queue_.Front();
+      if (!c) break;
+      next_ = *c;
+      queue_.Pop();
+      nextStarts_ = next_.state.sounding && !lastSounding_;
+      nextAt_ = Place(next_);
+      haveNext_ = true;
+    }
+    if (nextAt_ >= horizon || !synth_.Change(next_.state, nextAt_)) break;
+    haveNext_ = false;
+    lastHandedAt_.store(nextAt_, std::memory_order_relaxed);
+    handed_.fetch_add(1, std::memory_order_release);
+    if (nextStarts_ && markCount_ < kMarks) {
+      marks_[(markHead_ + markCount_) % kMarks] = StartMark{nextAt_, next_.host};
+      ++markCount_;
+    }
+  }
+  synth_.Render(out, count);
+  rendered_.store(synth_.Position(), std::memory_order_release);
+  RecordStarts(hostNow);
+}
+
+SpeakerStreamStats SpeakerStream::Stats() const {
+  SpeakerStreamStats s;
+  s.toneStarts = toneStarts_.load(std::memory_order_relaxed);
+  s.lastStartLatency = lastLatency_.load(std::memory_order_relaxed);
+  s.maxStartLatency = maxLatency_.load(std::memory_order_relaxed);
+  s.lateChanges = lateChanges_.load(std::memory_order_relaxed);
+  s.droppedChanges = dropped_.load(std::memory_order_relaxed);
+  s.stalls = stalls_.load(std::memory_order_relaxed);
+  s.outOfStep = outOfStep_.load(std::memory_order_relaxed);
+  s.drift = drift_.load(std::memory_order_relaxed);
+  return s;
+}
+
+}  // namespace pc

@@ -1,0 +1,72 @@
+// The trace of key presses, presented frames and the speaker (see the
+// header).
+#include "host/sdl/frame_trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "host/sdl/thread_pacer.h"
+
+namespace pc {
+namespace {
+
+std::FILE* TraceFile() {
+  static std::FILE* const file = [] {
+    const char* path = std::getenv("EGGCATCH_TRACE");
+    return path && *path ? std::fopen(path, "ab") : nullptr;
+  }();
+  return file;
+}
+
+// The two threads write whole entries: a frame's line and its pixels stay
+// together.
+std::mutex& TraceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The monotonic clock in nanoseconds, as the trace gives it.
+long long NowNs() { return static_cast<long long>(SteadyHostClock::Monotonic().count()); }
+
+}  // namespace
+
+void TraceKey(int scancode) {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "K %lld %d\n", NowNs(), scancode);
+    std::fflush(f);
+  }
+}
+
+void TracePresented(const Screen& screen, int width, int height) {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "F %lld %d %d\n", NowNs(), width, height);
+    std::fwrite(screen.pixels.data(), 1, screen.pixels.size(), f);
+    std::fflush(f);
+  }
+}
+
+void TraceSpeaker(HostTime due, MachineTime time, std::uint32_t divisor) {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "S %lld %lld %u\n", static_cast<long long>(due.count()),
+                 static_cast<long long>(time.count()), divisor);
+    std::fflush(f);
+  }
+}
+
+void TraceSound(std::uint64_t stalls, std::uint64_t lateChanges, std::uint64_t outOfStep,
+                std::uint64_t dropped, double drift) {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "A %llu %llu %llu %llu %.7f\n", static_cast<unsigned long long>(stalls),
+                 static_cast<unsigned long long>(lateChanges),
+                 static_cast<unsigned long long>(outOfStep),
+                 static_cast<unsigned long long>(dropped), drift);
+    std::fflush(f);
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,60 @@
+// The sound card through SDL: opened at 48 kHz, one channel of floats, a
+// buffer of 3 ms, its callback rendering the speaker stream.  Without a
+// card (or without SDL's audio) the speaker is silent.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "host/audio/speaker_stream.h"
+#include "pc/machine/face.h"
+#include "pc/machine/machine_time.h"
+
+namespace pc {
+
+class SdlAudio {
+ public:
+  // What the face asks of a PulseAudio server (PipeWire's too) for the
+  // queue ahead of the card, unless the player has set PULSE_LATENCY_MSEC:
+  // the server keeps most of it in the stream's buffer and the rest in the
+  // sink.  The least that never ran dry with every core busy (measured: 10
+  // ms runs dry on an idle machine, 15, 20 and 25 ms a few times a minute
+  // under load); more only adds latency.
+  static constexpr int kServerLatencyMs = 30;
+
+  // Before SDL or any thread starts: the setting above, for the PulseAudio
+  // client library SDL's `pulseaudio` driver uses.
+  static void PrepareEnvironment();
+
+  // Main thread: brings up SDL's audio and opens the card, if there is one.
+  SdlAudio();
+  ~SdlAudio();
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  // There is a sound card, and it plays.
+  bool Playing() const { return stream_.has_value(); }
+
+  // Program's thread: the speaker took `state` at machine time `time`, due
+  // on the host's clock at `host`; and a retry of a change that found the
+  // stream's queue full.
+  void Push(const SpeakerState& state, MachineTime time, HostTime host);
+  void Flush();
+  // Program's thread, when the program has ended: waits (half a second at
+  // most) until the card has played the last change, so that the last note
+  // of a tune sounds to its end before the card is closed.
+  void Drain();
+  // Any thread: silent from the next callback on.
+  void Mute();
+  SpeakerStreamStats Stats() const;
+
+ private:
+  static void SDLCALL Callback(void* self, Uint8* bytes, int length);
+
+  SDL_AudioDeviceID device_ = 0;
+  HostTime queued_{};  // what the card and the server hold ahead of it
+  std::optional<SpeakerStream> stream_;
+};
+
+}  // namespace pc

@@ -1,0 +1,100 @@
+// The program's thread's side of the SDL face.
+#include "host/sdl/sdl_face.h"
+
+#include <chrono>
+#include <thread>
+
+#include "host/common/time_of_day.h"
+#include "host/sdl/frame_trace.h"
+
+namespace pc {
+
+void SdlFace::PaceTo(MachineTime now) {
+  audio_.Flush();
+  pacer_.PaceTo(now);
+}
+
+MachineTime SdlFace::Idle(MachineTime now) {
+  // The processor halts until the next timer tick would look; a millisecond
+  // keeps a key's answer quick.
+  const MachineTime next = now + Milliseconds(1);
+  PaceTo(next);
+  return next;
+}
+
+void SdlFace::CollectInput(MachineTime, KeyboardInput& input) { link_.TakeInput(input); }
+
+bool SdlFace::OpenDisplay() {
+  // On the way out (window closed, signal) the program only has to reach
+  // its break: it gets no window, and no error either.
+  if (pacer_.Hurrying()) return true;
+  return link_.Ask(ThreadLink::Request::Open);
+}
+
+void SdlFace::CloseDisplay() { link_.Ask(ThreadLink::Request::Close); }
+
+void SdlFace::ShowFrame(const Screen& screen, MachineTime) {
+  // The machine calls this only when a pixel changed its colour, so the
+  // status line drawn over itself in every pass shows no new frame.
+  link_.PostFrame(screen);
+}
+
+void SdlFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
+  const HostTime due = pacer_.HostTimeOf(now);
+  TraceSpeaker(due, now, state.sounding ? state.divisor : 0);
+  if (audio_.Playing() && !pacer_.Hurrying()) audio_.Push(state, now, due);
+}
+
+TimeOfDay SdlFace::TimeOfDayAt(MachineTime) { return LocalTimeOfDay(); }
+
+void SdlFace::WriteText(std::string_view cp866) {
+  std::lock_guard lock(textMutex_);
+  text_.Write(cp866);
+}
+
+bool SdlFace::TextFailed() const {
+  std::lock_guard lock(textMutex_);
+  return text_.Failed();
+}
+
+void SdlFace::WriteStopText(std::string_view cp866) {
+  std::lock_guard lock(textMutex_);
+  text_.WriteStop(cp866);
+  stopWritten_ = true;
+}
+
+void SdlFace::ProgramEnded(int code) {
+  std::lock_guard lock(textMutex_);
+  endCode_.store(code);
+}
+
+int SdlFace::StopNow() {
+  using std::chrono::milliseconds;
+  std::unique_lock lock(textMutex_, std::defer_lock);
+  // A program held up inside a write (a reader that does not read) keeps
+  // the screen: nothing more can be written then, and the stop is
+  // Ctrl-Break's.
+  if (!lock.try_lock_for(milliseconds(500))) return 255;
+  if (endCode_.load() >= 0) return endCode_.load();
+  if (!stopWritten_) {
+    text_.WriteStop("^C\r\n");
+    stopWritten_ = true;
+    // Held: the program writes nothing after it.
+    lock.release();
+    return 255;
+  }
+  // A stop has written its message, and the program is on its way out with
+  // its code.
+  lock.unlock();
+  for (int i = 0; i < 200 && endCode_.load() < 0; ++i) std::this_thread::sleep_for(milliseconds(5));
+  return endCode_.load() >= 0 ? endCode_.load() : 255;
+}
+
+void SdlFace::Interrupt() {
+  link_.Break();
+  pacer_.Hurry();
+  audio_.Mute();
+  link_.Post(ThreadLink::kInterrupt);
+}
+
+}  // namespace pc

@@ -1,0 +1,72 @@
+// The emulated PC's face on the player's desktop, as the program's thread
+// sees it: machine time paced to the host's clock by sleeping, keys and
+// frames handed over to and from the main thread, the speaker to the sound
+// card, the text screen to the terminal, the files of the current folder.
+// The main thread (sdl_events.h) owns the window; sdl_run.h puts them
+// together.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string_view>
+
+#include "host/common/posix_files.h"
+#include "host/common/terminal_text.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/thread_link.h"
+#include "host/sdl/thread_pacer.h"
+#include "pc/machine/face.h"
+
+namespace pc {
+
+class SdlFace final : public Face {
+ public:
+  SdlFace(ThreadLink& link, SdlAudio& audio) : link_(link), audio_(audio) {
+    link_.NudgeOnInput(clock_);
+  }
+  SdlFace(const SdlFace&) = delete;
+  SdlFace& operator=(const SdlFace&) = delete;
+
+  // The program's thread.
+  void PaceTo(MachineTime now) override;
+  MachineTime Idle(MachineTime now) override;
+  void CollectInput(MachineTime now, KeyboardInput& input) override;
+  bool OpenDisplay() override;
+  void CloseDisplay() override;
+  void ShowFrame(const Screen& screen, MachineTime now) override;
+  void SpeakerChanged(const SpeakerState& state, MachineTime now) override;
+  TimeOfDay TimeOfDayAt(MachineTime now) override;
+  void WriteText(std::string_view cp866) override;
+  bool TextFailed() const override;
+  void WriteStopText(std::string_view cp866) override;
+  HostFiles& Files() override { return files_; }
+  // The program's thread, when its run has ended with `code`.
+  void ProgramEnded(int code);
+
+  // Any thread (a signal's watcher too): Ctrl-Break, and the program is to
+  // reach its end at once: no more waiting, no sound, no window.
+  void Interrupt();
+  bool Hurrying() const { return pacer_.Hurrying(); }
+  // Any thread, when the process must end at once (the program is held up
+  // on its way out): the exit code to end it with.  The program's own when
+  // it has ended, or is ending with a stop message already out (it is
+  // given a moment); otherwise Ctrl-Break's, 255, after writing its "^C".
+  // The text screen stays held, so nothing is written after.
+  int StopNow();
+
+ private:
+  ThreadLink& link_;
+  SdlAudio& audio_;
+  SteadyHostClock clock_;
+  ThreadPacer pacer_{clock_};
+  // The text screen, written by the program's thread and, at a stop that
+  // cannot wait, by StopNow.
+  mutable std::timed_mutex textMutex_;
+  TerminalWriter text_{stdout};
+  bool stopWritten_ = false;  // under textMutex_
+  std::atomic<int> endCode_{-1};
+  PosixFiles files_;
+};
+
+}  // namespace pc

@@ -1,0 +1,39 @@
+// SDL's keyboard events as the PC's keyboard sees them: which key presses
+// the window keeps for itself (Alt+Enter, Ctrl+Break), which ones reach the
+// BIOS as keys, and which are left to the typed text that SDL sends after
+// them, so that no key press ever gives two keystrokes.
+#pragma once
+
+#include <SDL.h>
+
+#include <string_view>
+#include <vector>
+
+#include "host/common/host_key.h"
+
+namespace pc {
+
+enum class KeyAction {
+  None,              // nothing, or a key whose character comes as text input
+  Key,               // `event` goes to the BIOS
+  Break,             // Ctrl+Break
+  ToggleFullscreen,  // Alt+Enter
+};
+
+struct KeyDown {
+  KeyAction action = KeyAction::None;
+  HostKeyEvent event;
+};
+
+// A key press, or its repeat while the key is held (the BIOS's typematic
+// repeat), by SDL's key, scan code and modifiers.  Keys that type a
+// character give nothing here: their character arrives as text input,
+// shifted and laid out as the player's keyboard types it.  Keypad keys
+// are looked at by scan code, as SDL names them the same whatever NumLock.
+KeyDown ClassifyKeyDown(SDL_Keycode key, SDL_Scancode scancode, Uint16 mod, bool repeat);
+
+// The typed characters of one text input event (UTF-8; invalid bytes are
+// skipped), as keys for the BIOS.
+std::vector<HostKeyEvent> TextKeys(std::string_view utf8, Uint16 mod);
+
+}  // namespace pc

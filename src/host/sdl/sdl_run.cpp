@@ -1,0 +1,107 @@
+// A run of a program with the SDL face: SDL's hints, the signals, the
+// program's thread.
+#include "host/sdl/sdl_run.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "host/sdl/frame_trace.h"
+#include "pc/machine/machine.h"
+
+namespace pc {
+
+int SdlSession::Run(const std::function<void()>& program, MachineConfig config) {
+  int code = 0;
+  Machine machine(face_, config);
+  std::thread run([&] {
+    pthread_setname_np(pthread_self(), "program");
+    // The program's thread hands the speaker's changes to the sound card
+    // as their time comes: above other work of the desktop, where the
+    // system lets it (root, or RealtimeKit through SDL), as SDL raises its
+    // audio thread.  Else it runs as it is.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+    code = RunProgram(machine, program);
+    face_.ProgramEnded(code);
+    audio_.Drain();
+    const SpeakerStreamStats sound = audio_.Stats();
+    TraceSound(sound.stalls, sound.lateChanges, sound.outOfStep, sound.droppedChanges, sound.drift);
+    link_.ProgramEnded();
+  });
+  loop_.Run();
+  run.join();
+  return code;
+}
+
+namespace {
+
+// The signals that act as Ctrl-Break: SIGINT (Ctrl+C at the terminal),
+// SIGTERM, and SIGHUP, the terminal closed, as a window closed is.  A
+// SIGHUP ignored from the start (nohup) stays ignored.
+sigset_t BreakSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  struct sigaction hangup {};
+  if (sigaction(SIGHUP, nullptr, &hangup) != 0 || hangup.sa_handler != SIG_IGN) {
+    sigaddset(&set, SIGHUP);
+  }
+  return set;
+}
+
+}  // namespace
+
+int RunWithSdl(const std::function<void()>& program, MachineConfig machine) {
+  // SDL installs no handlers of its own.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window paints its own pixels, only those that change, and SDL hands
+  // them to the window system as they are (X11: shared memory) rather than
+  // through a renderer of its own; SDL_FRAMEBUFFER_ACCELERATION in the
+  // environment still puts one (such as opengl) in between.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SdlAudio::PrepareEnvironment();
+  // A reader that has gone away makes a write fail, which the text screen
+  // reports as the run-time's write error, instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  // The break signals go to a watcher thread of ours: blocked here before
+  // any other thread starts (SDL's own included), so no other thread takes
+  // them.  They stay blocked to the end: one that comes after the program
+  // has ended changes nothing.  SIGQUIT is left as it is: it ends the
+  // process at once, with a core dump where those are kept.
+  const sigset_t stops = BreakSignals();
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+
+  const bool events = SDL_Init(SDL_INIT_EVENTS) == 0;
+  if (!events) std::fprintf(stderr, "eggcatch: SDL's events: %s\n", SDL_GetError());
+  int code = 0;
+  {
+    SdlSession session;
+    std::atomic<bool> watching{true};
+    std::thread watcher([&] {
+      pthread_setname_np(pthread_self(), "signals");
+      int received = 0;
+      while (watching.load()) {
+        const timespec tick{0, 100'000'000};
+        if (sigtimedwait(&stops, nullptr, &tick) <= 0) continue;
+        // The first acts as Ctrl-Break; a second one while the program is
+        // still on its way out ends the process at once.
+        if (++received > 1) std::_Exit(session.StopNow());
+        session.Interrupt();
+      }
+    });
+    code = session.Run(program, machine);
+    watching.store(false);
+    watcher.join();
+  }
+  SDL_Quit();
+  return code;
+}
+
+}  // namespace pc

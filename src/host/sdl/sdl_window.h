@@ -1,0 +1,59 @@
+// The window the PC's screen shows in: created when graphics opens (at 4:3,
+// as large as the display it opens on allows) and destroyed when it closes,
+// hidden on the way out, full screen toggled, never larger than its
+// display.  Its frames are painted by a FramePainter straight into the
+// window's pixels, which SDL hands to the window system (X11: shared
+// memory, only the rectangles painted).  Main thread only.
+#pragma once
+
+#include <SDL.h>
+
+#include "host/sdl/frame_painter.h"
+#include "host/sdl/letterbox.h"
+#include "pc/machine/screen.h"
+
+namespace pc {
+
+// The size of a window opening on a display whose usable area (without
+// panels and docks) is `usable`: 960 x 720, or on a smaller display the
+// largest 4:3 that leaves a tenth of it for the window's frame.
+PixelRect FirstWindowSize(PixelRect usable);
+
+class SdlWindow {
+ public:
+  // The window's size when it opens (as the display allows).
+  static constexpr int kDefaultWidth = 960, kDefaultHeight = 720;
+
+  SdlWindow() = default;
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Opens the window (bringing up SDL's video the first time); false when
+  // it cannot open, with a line on the standard error naming the cause.
+  // Open already: true.
+  bool Open();
+  void Close();
+  bool IsOpen() const { return window_ != nullptr; }
+  void Hide();
+
+  // Shows `frame`: paints and presents what changed since the frame shown
+  // last.
+  void Present(const Screen& frame);
+  // Paints and presents all of `frame`: the window was resized, exposed or
+  // restored, or lost its pixels.
+  void Redraw(const Screen& frame);
+  void ToggleFullscreen();
+
+ private:
+  void Show(const Screen& frame, bool all);
+  // A window larger than its display is sized back to it (and painted when
+  // that size arrives); true if it had to be.
+  bool SizeBackToDisplay();
+
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  FramePainter painter_;
+};
+
+}  // namespace pc

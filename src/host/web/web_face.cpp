@@ -1,0 +1,237 @@
+// The web face: the machine's side of the page.  The page's own side (canvas,
+// key queue, Web Audio player, text panel) is web/page.js; the few calls
+// between the two are the EM_JS functions here.
+#include "host/web/web_face.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "host/web/dom_key.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, page_open_display, (), { Module.eggcatch.openDisplay(); });
+EM_JS(void, page_close_display, (), { Module.eggcatch.closeDisplay(); });
+EM_JS(void, page_show_frame, (const std::uint8_t* rgba, int width, int height), {
+  Module.eggcatch.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, page_write_text, (const char* utf8, int length), {
+  Module.eggcatch.writeText(UTF8ToString(utf8, length));
+});
+// The next key of the page's queue: its `key` and `code` as UTF-8 into the
+// buffers, the modifiers as the result's bits (1 NumLock, 2 Shift, 4 Ctrl,
+// 8 Alt, 16 Meta); -1 when none waits.
+EM_JS(int, page_take_key, (char* key, int keySize, char* code, int codeSize), {
+  const e = Module.eggcatch.takeKey();
+  if (!e) return -1;
+  stringToUTF8(e.key, key, keySize);
+  stringToUTF8(e.code, code, codeSize);
+  return (e.numLock ? 1 : 0) | (e.shift ? 2 : 0) | (e.ctrl ? 4 : 0) | (e.alt ? 8 : 0) |
+         (e.meta ? 16 : 0);
+});
+// The next change of a gamepad on the page: the pad's number as the
+// result (-1 when none waits), its buttons held as the bits of PadControl
+// into `buttons`, its triggers' depths (0 to 1) into `left` and `right`.
+EM_JS(int, page_take_pad, (int* buttons, double* left, double* right), {
+  const p = Module.eggcatch.takePad();
+  if (!p) return -1;
+  HEAP32[buttons >> 2] = p.buttons;
+  HEAPF64[left >> 3] = p.left;
+  HEAPF64[right >> 3] = p.right;
+  return p.pad;
+});
+// The sample rate of the page's sound once it plays (after the first key
+// press), else 0.
+EM_JS(int, page_audio_rate, (), { return Module.eggcatch.audioRate(); });
+EM_JS(void, page_post_audio, (const float* samples, int count), {
+  Module.eggcatch.postAudio(HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
+});
+// The host's local time of day in hundredths of a second since midnight.
+EM_JS(int, page_time_of_day, (), {
+  const d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 +
+         Math.floor(d.getMilliseconds() / 10);
+});
+EM_JS(void, page_program_ended, (int code), { Module.eggcatch.programEnded(code); });
+// clang-format on
+
+// The depth of the page player's cushion: the sound starts this far back in
+// machine time, so that the click of the key that started it is heard, and
+// its first block fills the cushion at once.
+constexpr pc::MachineTime kSoundLead = std::chrono::milliseconds(40);
+// Samples go to the page this far ahead of the host's clock, and a sleep
+// wakes at least this often while the sound plays, to hand over the next.
+constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(10);
+constexpr pc::web::PageTime kSoundSlice{10.0};
+
+// The page's clock now.
+pc::web::PageTime PageNow() { return pc::web::PageTime{emscripten_get_now()}; }
+
+}  // namespace
+
+namespace pc::web {
+
+WebFace::WebFace() = default;
+
+void WebFace::PaceTo(MachineTime now) {
+  speaker_.RenderUpTo(now);
+  while (const auto sleep = pacer_.Step(now, PageNow())) Yield(*sleep, now);
+}
+
+MachineTime WebFace::Idle(MachineTime now) {
+  // The processor halts until the next interrupt: look again a millisecond
+  // on, or at once when a key has come.
+  if (!keys_.empty()) return now;
+  const MachineTime next = now + std::chrono::milliseconds(1);
+  PaceTo(next);
+  return next;
+}
+
+void WebFace::CollectInput(MachineTime, KeyboardInput& input) {
+  while (!keys_.empty()) {
+    const Input e = keys_.front();
+    keys_.pop_front();
+    if (e.isBreak) {
+      input.Break();
+    } else {
+      input.Key(e.key);
+    }
+  }
+}
+
+bool WebFace::OpenDisplay() {
+  page_open_display();
+  return true;
+}
+
+void WebFace::CloseDisplay() {
+  frameDirty_ = false;
+  page_close_display();
+}
+
+void WebFace::ShowFrame(const Screen& screen, MachineTime) {
+  // The page draws it when the program next yields.
+  frame_ = screen;
+  frameDirty_ = true;
+}
+
+void WebFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
+  speaker_.Change(state, now);
+}
+
+TimeOfDay WebFace::TimeOfDayAt(MachineTime) {
+  const int t = page_time_of_day();
+  TimeOfDay tod;
+  tod.hundredths = static_cast<std::uint16_t>(t % 100);
+  tod.second = static_cast<std::uint16_t>(t / 100 % 60);
+  tod.minute = static_cast<std::uint16_t>(t / 6000 % 60);
+  tod.hour = static_cast<std::uint16_t>(t / 360000);
+  return tod;
+}
+
+void WebFace::WriteText(std::string_view cp866) {
+  const std::string utf8 = text_.Feed(cp866);
+  if (!utf8.empty()) page_write_text(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+void WebFace::HandOver(MachineTime now) {
+  if (frameDirty_) {
+    frameDirty_ = false;
+    std::uint8_t* out = rgba_.data();
+    for (const std::uint8_t index : frame_.pixels) {
+      const Rgb c = frame_.palette[index];
+      *out++ = c.r;
+      *out++ = c.g;
+      *out++ = c.b;
+      *out++ = 255;
+    }
+    page_show_frame(rgba_.data(), Screen::kWidth, Screen::kHeight);
+  }
+  speaker_.RenderUpTo(now);
+  PostSound();
+}
+
+void WebFace::PostSound(bool all) {
+  const std::size_t count = all ? speaker_.Pending().size()
+                                : speaker_.DueBefore(pacer_.MachineTimeAt(PageNow()) + kSoundAhead);
+  if (count == 0) return;
+  page_post_audio(speaker_.Pending().data(), static_cast<int>(count));
+  speaker_.TakePending(count);
+}
+
+void WebFace::Sleep(PageTime time) {
+  const PageTime wake = PageNow() + time;
+  for (;;) {
+    PageTime slice = wake - PageNow();
+    if (speaker_.started()) slice = std::min(slice, kSoundSlice);
+    emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::floor(slice.count()))));
+    PostSound();
+    if (wake - PageNow() < PageTime{1.0}) return;
+  }
+}
+
+void WebFace::Yield(PageTime time, MachineTime now) {
+  HandOver(now);
+  Sleep(time);
+  pacer_.Yielded(PageNow());
+  if (!speaker_.started()) {
+    // The sound starts with the first key press.
+    if (const int rate = page_audio_rate(); rate > 0) {
+      speaker_.Start(rate, std::max(MachineTime::zero(), now - kSoundLead));
+    }
+  }
+  TakeKeys();
+  TakePads();
+}
+
+void WebFace::TakeKeys() {
+  char key[64];
+  char code[64];
+  for (;;) {
+    const int bits = page_take_key(key, sizeof key, code, sizeof code);
+    if (bits < 0) return;
+    DomKeyEvent e;
+    e.key = key;
+    e.code = code;
+    e.numLock = (bits & 1) != 0;
+    e.shift = (bits & 2) != 0;
+    e.ctrl = (bits & 4) != 0;
+    e.alt = (bits & 8) != 0;
+    e.meta = (bits & 16) != 0;
+    const WebKeyAction action = TranslateDomKey(e);
+    if (action.kind == WebKeyAction::Kind::Break) {
+      keys_.push_back(Input{true, {}});
+    } else if (action.kind == WebKeyAction::Kind::Key) {
+      QueueKey(action.event);
+    }
+  }
+}
+
+void WebFace::TakePads() {
+  for (;;) {
+    int buttons = 0;
+    double left = 0, right = 0;
+    const int pad = page_take_pad(&buttons, &left, &right);
+    if (pad < 0) return;
+    const auto held = static_cast<PadControls>(buttons);
+    for (const HostKeyEvent& key : pads_[pad].Update(held, left, right)) QueueKey(key);
+  }
+}
+
+void WebFace::QueueKey(const HostKeyEvent& key) {
+  if (const auto stroke = MapHostKey(key)) keys_.push_back(Input{false, *stroke});
+}
+
+void WebFace::Finish(MachineTime now, int code) {
+  HandOver(now);
+  PostSound(true);
+  const std::string rest = text_.Flush();
+  if (!rest.empty()) page_write_text(rest.data(), static_cast<int>(rest.size()));
+  page_program_ended(code);
+}
+
+}  // namespace pc::web
