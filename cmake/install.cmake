@@ -153,7 +153,8 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME eggcatch)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_VENDOR "Egg Catcher developers")
+set(CPACK_PACKAGE_VENDOR "the eggcatch authors")
+set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_CONTACT "${EGGCATCH_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${EGGCATCH_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade game: a wolf catches eggs rolling down four chutes")
@@ -162,7 +163,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "program, run on an emulated PC in a window of its own.  A wolf with a basket\n"
   "stands in a henhouse and catches the eggs rolling down four chutes; at the\n"
   "fourth broken egg he is fired.  After the game an epilogue, in Russian, is\n"
-  "written to the terminal.")
+  "written to the terminal.\n"
+  "\n"
+  "The game is free software under the MIT licence.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # `man 6 eggcatch` needs man-db; the package plays without it.

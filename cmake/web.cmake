@@ -87,6 +87,13 @@ endfunction()
 eggcatch_pack_files(${CMAKE_BINARY_DIR} ${EGGCATCH_WEB_FILES})
 set(_page_scripts page.js speaker-worklet.js)
 set(_page_script_copies)
+# The licence beside the page, which links to it.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/LICENSE
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE
+  DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE
+  VERBATIM)
+list(APPEND _page_script_copies ${CMAKE_BINARY_DIR}/LICENSE)
 foreach(script ${_page_scripts})
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${script}

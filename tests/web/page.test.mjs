@@ -47,6 +47,20 @@ describe('the page as a person sees it', () => {
     }
   });
 
+  test('the page links to the MIT licence served beside it', async () => {
+    const game = await openGame(browser, buildDir);
+    try {
+      const link = game.page.locator('#licence a');
+      assert.equal(await link.getAttribute('href'), 'LICENSE');
+      const answer = await game.page.request.get(game.url + 'LICENSE');
+      assert.equal(answer.status(), 200);
+      assert.match(await answer.text(), /^MIT License\n\nCopyright \(c\) 2026 the eggcatch authors\n/);
+      assert.deepEqual(game.problems, []);
+    } finally {
+      await game.close();
+    }
+  });
+
   test('the wolf turns to each chute end with its keys', async (t) => {
     // Each key turns the wolf away from where the one before left him.
     const steps = [

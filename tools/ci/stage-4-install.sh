@@ -79,6 +79,20 @@ while read -r tag; do
   grep -qF -- "\`$tag\`" "$root/README.md" || fail "lintian warns $tag, which the README does not list"
 done < <(sed -n 's/^W: [^ ]*: \([^ ]*\).*/\1/p' <<<"$report" | sort -u)
 
+echo "== the licence"
+# The copyright file in Debian's machine-readable format, MIT for every file
+# with the licence's whole text; the source archive carries LICENSE.
+copyright="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/eggcatch/copyright)"
+grep -qx 'Files: \*' <<<"$copyright" && grep -qx 'License: MIT' <<<"$copyright" \
+  || fail "the copyright file does not give License: MIT for Files: *"
+grep -q 'Permission is hereby granted, free of charge' <<<"$copyright" \
+  || fail "the copyright file lacks the MIT licence's text"
+! grep -qi 'example\.org' <<<"$copyright" || fail "the copyright file names an example address"
+(cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null)
+source_archive="$(ls "$build"/eggcatch-*-Source.tar.xz)"
+tar -tJf "$source_archive" | grep -qE '^[^/]+/LICENSE$' || fail "$(basename "$source_archive") lacks LICENSE"
+echo "ok: MIT in the package's copyright file, LICENSE in $(basename "$source_archive")"
+
 echo "== install with apt"
 installed() { [ "$(dpkg-query -W -f='${Status}' eggcatch 2>/dev/null)" = "install ok installed" ]; }
 purge() { "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 purge -y -qq eggcatch >/dev/null; }
