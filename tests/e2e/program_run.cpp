@@ -133,7 +133,12 @@ void ProgramTest::Start(std::map<std::string, std::string> env,
   // In a sanitizer build the program's memory errors and leaks stop it with
   // a failing exit code, as in every other test; the leaks of the system's
   // own libraries under SDL are suppressed by name in the file named here.
-  env.emplace("LSAN_OPTIONS", "suppressions=" EGGCATCH_LSAN_SUPPRESSIONS ":print_suppressions=0");
+  // LSAN_OPTIONS of the test's own environment come after (for example
+  // fast_unwind_on_malloc=0 for whole stacks).
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  env.emplace("LSAN_OPTIONS",
+              std::string("suppressions=" EGGCATCH_LSAN_SUPPRESSIONS ":print_suppressions=0") +
+                  (lsan && *lsan ? std::string(":") + lsan : std::string()));
   env.emplace("SDL_AUDIODRIVER", "disk");
   env.emplace("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").string());
   // A runtime folder of its own: the Wayland client it tries has one to

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/sdl/sdl_thread_end.h"
+
 namespace pc {
 namespace {
 
@@ -68,6 +70,7 @@ SdlGamepads::~SdlGamepads() {
 
 void SdlGamepads::Read() {
   pthread_setname_np(pthread_self(), "gamepads");
+  const SdlThreadEnd sdlState;
   std::unique_lock lock(mutex_);
   auto next = std::chrono::steady_clock::now();
   while (!stop_) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/sdl/frame_trace.h"
+#include "host/sdl/sdl_thread_end.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -22,6 +23,7 @@ int SdlSession::Run(const std::function<void()>& program, MachineConfig config) 
   Machine machine(face_, config);
   std::thread run([&] {
     pthread_setname_np(pthread_self(), "program");
+    const SdlThreadEnd sdlState;
     // The program's thread hands the speaker's changes to the sound card
     // as their time comes: above other work of the desktop, where the
     // system lets it (root, or RealtimeKit through SDL), as SDL raises its
