@@ -3,6 +3,8 @@
 #   ensure_packages PKG...        install those of PKG... that are missing
 #   ensure_sets SET...            the same for named sets (see package_set)
 #   as_root COMMAND...            run a command as root (sudo when not root)
+#   require_e2e BUILD SUITE...    fail unless BUILD has the end-to-end tests
+#                                 (label e2e) of each GoogleTest SUITE
 # EGGCATCH_JOBS sets the parallel jobs of builds and tests (default: the
 # number of processors).
 
@@ -106,4 +108,20 @@ ensure_sets() {
     mapfile -t -O "${#all[@]}" all <<<"$list"
   done
   ensure_packages "${all[@]}"
+}
+
+# The end-to-end tests are registered only where their programs are found
+# (tests/e2e/CMakeLists.txt): a stage that means to run them fails, naming
+# what is missing, rather than pass without them.
+require_e2e() {
+  local build="$1" suite listed missing=()
+  shift
+  listed="$(ctest --test-dir "$build" -N -L e2e)"
+  for suite in "$@"; do
+    grep -q "Test *#[0-9]*: $suite\." <<<"$listed" || missing+=("$suite")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "the end-to-end tests ${missing[*]} are not registered in $build; CMake said:" >&2
+  cmake "$build" 2>&1 | grep "left out" >&2 || true
+  return 1
 }

@@ -8,4 +8,5 @@ source "$(cd "${1:?usage: stage-1-suite.sh REPO_ROOT}" && pwd)/tools/ci/packages
 ensure_sets test
 configure_test_build
 cmake --build "$BUILD_TEST" -j "$JOBS"
+require_e2e "$BUILD_TEST" EndToEnd Robust ThroughPulseAudio
 ctest --test-dir "$BUILD_TEST" -j "$JOBS" --output-on-failure

@@ -12,6 +12,7 @@ ensure_sets test
 cmake -S "$eggcatch_root" -B "$BUILD_ASAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEGGCATCH_SANITIZE=ON \
   -DEGGCATCH_WERROR=ON >/dev/null
 cmake --build "$BUILD_ASAN" -j "$JOBS"
+require_e2e "$BUILD_ASAN" EndToEnd Robust ThroughPulseAudio
 sanitizers=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 env "${sanitizers[@]}" ctest --test-dir "$BUILD_ASAN" -j "$JOBS" --output-on-failure
 

@@ -49,8 +49,5 @@ ctest --test-dir "$tsan_build" -L threads -j "$jobs" --output-on-failure
 # The real program, its game thread, window and audio, under
 # ThreadSanitizer, end to end under Xvfb.  (The plain build's end-to-end
 # test runs with the main suite.)
-if ! ctest --test-dir "$tsan_build" -N -L e2e | grep -q 'Total Tests: [1-9]'; then
-  echo "the end-to-end test is not registered (is xvfb-run there?)"
-  exit 1
-fi
+require_e2e "$tsan_build" EndToEnd Robust
 ctest --test-dir "$tsan_build" -L e2e --output-on-failure
