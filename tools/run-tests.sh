@@ -30,10 +30,28 @@ if [ ${#stages[@]} -eq 0 ]; then
   exit 2
 fi
 
-# What the stages need, in one go when all run; each stage also installs
-# what it needs by itself.
-if [ $# -eq 0 ]; then
-  ensure_sets test || { echo "run-tests: FAILED: installing the packages the tests need" >&2; exit 1; }
+# What the stages to run need, in one go; each stage also installs what it
+# needs by itself.  A user who cannot become root gets every missing
+# package named in one line for root to run, and no stage runs (the
+# install stage, which such a user's run skips, is left out of the line).
+needed=()
+have_root=yes
+root_command || have_root=no
+for name in "${stages[@]}"; do
+  [ "$have_root" = no ] && [ "${name#*-}" = install ] && continue
+  mapfile -t -O "${#needed[@]}" needed < <(stage_packages "${name#*-}")
+done
+mapfile -t missing < <(missing_packages "${needed[@]}" | sort -u)
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$have_root" = no ]; then
+    echo "run-tests: these Debian packages are missing: ${missing[*]}" >&2
+    echo "Installing them needs root, or sudo that lets $(id -un) in; as root run:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "run-tests: FAILED: packages missing; no stage ran" >&2
+    exit 1
+  fi
+  ensure_packages "${missing[@]}" ||
+    { echo "run-tests: FAILED: installing the packages the tests need" >&2; exit 1; }
 fi
 
 results=()

@@ -60,6 +60,31 @@ package_set() {
   esac
 }
 
+# The packages a stage of tools/run-tests.sh needs (its name without the
+# number), one a line: what the stage installs for itself, and what
+# run-tests.sh names in one line when it cannot install them.
+stage_packages() {
+  case "$1" in
+    suite | sanitizers | hardening) package_set test ;;
+    install) package_set deb && printf '%s\n' xvfb xdotool desktop-file-utils man-db groff-base lintian ;;
+    browser)
+      package_set test && package_set web && printf '%s\n' "${BROWSER_TEST_PACKAGES[0]}"
+      # A Node.js and npm of the user's own, first on PATH, serve as well.
+      command -v node >/dev/null || echo nodejs
+      command -v npm >/dev/null || echo npm
+      ;;
+    *) echo "unknown stage '$1'" >&2; return 2 ;;
+  esac
+}
+
+# Of PKG..., those not installed, one a line.
+missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
 # How this user becomes root, in ROOT_CMD: nothing as root, otherwise sudo
 # where it lets this user in (without a password, or with one typed at the
 # terminal).  Fails where neither is so.
@@ -81,11 +106,7 @@ as_root() {
 
 ensure_packages() {
   local missing=()
-  for p in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$p")
-    fi
-  done
+  mapfile -t missing < <(missing_packages "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   if ! root_command; then
     echo "These Debian packages are missing: ${missing[*]}" >&2

@@ -21,8 +21,8 @@ if ! root_command; then
   exit 77
 fi
 SUDO=("${ROOT_CMD[@]}")
-ensure_sets deb
-ensure_packages xvfb xdotool desktop-file-utils man-db groff-base lintian
+mapfile -t needed < <(stage_packages install)
+ensure_packages "${needed[@]}"
 # The package is installed system-wide: one such stage at a time on a
 # machine, whichever checkout or user runs it.  (The lock is opened for
 # reading, so another user's lock file serves too.)

@@ -10,10 +10,8 @@ set -euo pipefail
 source "$(cd "${1:?usage: stage-5-browser.sh REPO_ROOT}" && pwd)/tools/ci/packages.sh"
 root="$eggcatch_root"
 tests="$root/tests/web"
-ensure_sets test web
-ensure_packages chromium
-command -v node >/dev/null || ensure_packages nodejs
-command -v npm >/dev/null || ensure_packages npm
+mapfile -t needed < <(stage_packages browser)
+ensure_packages "${needed[@]}"
 
 # The oldest Node.js the test library runs on, as tests/web/package.json
 # states it ("engines"); npm ci --engine-strict below holds the library to it.
