@@ -148,6 +148,10 @@ class TraceReader {
         const auto* p = reinterpret_cast<const std::uint8_t*>(buffer_.data() + eol + 1);
         frames.push_back({ns, w, h, std::vector<std::uint8_t>(p, p + kPixels)});
         parsed_ = eol + 1 + kPixels;
+      } else if (line.size() > 2 && line[0] == 'R') {
+        // Keys the program read, with its screen: skipped whole.
+        if (buffer_.size() < eol + 1 + kPixels) break;
+        parsed_ = eol + 1 + kPixels;
       } else {
         parsed_ = eol + 1;  // not ours: skipped
       }

@@ -101,6 +101,19 @@ int WolfAreaDifferences(const Image& img, const Rect& r, const pc::Screen& expec
   return differ;
 }
 
+// The same for the program's own screen as its trace gave it (colour
+// indexes).
+int WolfAreaDifferences(const std::vector<std::uint8_t>& screen, const pc::Screen& expected) {
+  int differ = 0;
+  for (int y = kWolfArea.y1; y <= kWolfArea.y2; ++y) {
+    for (int x = kWolfArea.x1; x <= kWolfArea.x2; ++x) {
+      differ +=
+          screen.at(static_cast<std::size_t>(y * pc::Screen::kWidth + x)) != expected.At(x, y);
+    }
+  }
+  return differ;
+}
+
 // ------------------------------------------------------------ the sounds
 
 struct Tone {
@@ -290,16 +303,24 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
   // Small letters turn nothing.  Each is sent while the wolf faces another
   // chute than its capital's, so that a letter taken for its capital would
   // show: g, o and q while he faces I's chute, i once Home has turned him.
-  Shell("xdotool key g o q");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(73), nullptr, nullptr, std::chrono::seconds(2)))
-      << "after g o q: " << Seen();
+  // The program's trace says when it has read them, and what its screen
+  // held at its first look after them: the wolf as he was.  The window
+  // shows him so too.
+  const auto turnsNothing = [&](const char* sent, const std::vector<std::uint8_t>& bytes,
+                                int pose) {
+    SCOPED_TRACE(sent);
+    TakeKeysRead();
+    Shell(std::string("xdotool key ") + sent);
+    const std::optional<KeysRead> read = AwaitKeysRead(bytes.size());
+    ASSERT_TRUE(read.has_value()) << "the program did not read them";
+    EXPECT_EQ(read->keys, bytes);
+    EXPECT_EQ(WolfAreaDifferences(read->screen, poses.byKey.at(pose)), 0);
+    EXPECT_TRUE(AwaitPose(window, poses.byKey.at(pose))) << Seen();
+  };
+  turnsNothing("g o q", {'g', 'o', 'q'}, 73);
   Shell("xdotool key Home");
   EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71))) << "after Home: " << Seen();
-  Shell("xdotool key i");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71), nullptr, nullptr, std::chrono::seconds(2)))
-      << "after i: " << Seen();
+  turnsNothing("i", {'i'}, 71);
 
   Shell("xdotool key Escape");
   const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
@@ -367,7 +388,7 @@ TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoAndBackEnds) {
   ASSERT_FALSE(window.empty()) << "no window";
   ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
   pad.Send("plug Virtual pad");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(AwaitPads(1)) << "the program did not open the pad";
 
   // Each turns the wolf away from where the one before left him, and is
   // held a while.  SDL's names: a is the bottom face button, b the right
@@ -410,24 +431,33 @@ TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoAndBackEnds) {
     SCOPED_TRACE(step.what);
     for (const std::string& c : step.press) pad.Send(c);
     EXPECT_TRUE(AwaitPose(window, poses.byKey.at(step.code))) << Seen();
+    // Held a while, as a player holds it: no more presses come of it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (const std::string& c : step.release) pad.Send(c);
   }
-  // A lone direction of the d-pad turns nothing.
+  // A lone direction of the d-pad turns nothing: the next key the program
+  // reads after them is the second pad's press (Home: 0, then its scan
+  // code), and the wolf still faces the chute the last step turned him to
+  // until then.
+  TakeKeysRead();
   for (const char* d : {"dpleft", "dpdown", "dpright", "dpup"}) {
     pad.Send(button(d, 1));
     pad.Send(button(d, 0));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(73), nullptr, nullptr, std::chrono::seconds(2)))
-      << "after lone directions: " << Seen();
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(73))) << "after lone directions: " << Seen();
 
   // Pulled out and another one plugged in, during play.
   pad.Send("unplug");
+  ASSERT_TRUE(AwaitPads(0)) << "the program did not close the pad";
   pad.Send("plug Second pad");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(AwaitPads(1)) << "the program did not open the second pad";
   pad.Send(button("leftshoulder", 1));
   EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71))) << "the second pad: " << Seen();
+  {
+    const std::optional<KeysRead> read = AwaitKeysRead(2);
+    ASSERT_TRUE(read.has_value()) << "the second pad's press was not read";
+    EXPECT_EQ(read->keys, (std::vector<std::uint8_t>{0, 71})) << "after lone directions";
+  }
   pad.Send(button("leftshoulder", 0));
 
   // The end of the commands lets the program's pad thread end with it.
@@ -554,7 +584,7 @@ TEST_F(EndToEnd, TheBackgroundBuildsUpInTheWindowOnThePeriodPcAndAtOnceOnTheIdea
     Shell("xdotool key Escape");
     const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
     ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
-    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(*code, 0) << ReadFile(dir_ / "out.txt") << ReadFile(dir_ / "err.txt");
     pid_ = -1;
   }
 }
@@ -577,6 +607,7 @@ void CloseWindow(const std::string& window) {
 }
 
 TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
+  const Poses poses = HeadlessPoses(game_);
   enum class Action { Nothing, CloseWindow, CloseInAClick, Sigterm, Sigint, Esc };
   struct Case {
     const char* what;
@@ -608,11 +639,14 @@ TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
     if (c.action != Action::Nothing) {
       const std::string window = ProgramWindow();
       ASSERT_FALSE(window.empty()) << "no window";
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      // Mid-game: the start screen stands in the window.
+      ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
       if (c.action == Action::CloseWindow) CloseWindow(window);
       if (c.action == Action::CloseInAClick) {
+        // Closed as the click's first tone begins.
+        const std::size_t tones = TonesSoFar();
         Shell("xdotool key Home");
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        ASSERT_TRUE(AwaitTones(tones + 1)) << "no click";
         CloseWindow(window);
       }
       if (c.action == Action::Sigterm) kill(pid_, SIGTERM);

@@ -140,6 +140,11 @@ void ProgramTest::Start(std::map<std::string, std::string> env,
               std::string("suppressions=" EGGCATCH_LSAN_SUPPRESSIONS ":print_suppressions=0") +
                   (lsan && *lsan ? std::string(":") + lsan : std::string()));
   env.emplace("SDL_AUDIODRIVER", "disk");
+  const fs::path trace = dir_ / "trace";
+  fs::remove(trace);
+  trace_.emplace(trace);
+  keysTaken_ = padsSeen_ = 0;
+  env.emplace("EGGCATCH_TRACE", trace.string());
   env.emplace("SDL_DISKAUDIOFILE", (dir_ / "audio.raw").string());
   // A runtime folder of its own: the Wayland client it tries has one to
   // look in, and says nothing.
@@ -166,6 +171,84 @@ std::string ProgramTest::ProgramWindow(bool move) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return {};
+}
+
+std::optional<ProgramTest::KeysRead> ProgramTest::AwaitKeysRead(std::size_t count,
+                                                                std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (trace_) {
+    trace_->Poll();
+    // The reads' bytes one after another; the screen after each read.
+    KeysRead got;
+    std::size_t seen = 0;
+    for (const testing_support::TracedRead& r : trace_->Reads()) {
+      for (const std::uint8_t k : r.keys) {
+        if (seen++ >= keysTaken_ && got.keys.size() < count) {
+          got.keys.push_back(k);
+          if (got.keys.size() == count) got.screen = r.screen;
+        }
+      }
+    }
+    if (got.keys.size() == count) {
+      keysTaken_ += count;
+      return got;
+    }
+    if (Clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
+}
+
+bool ProgramTest::AwaitPads(std::size_t open, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (trace_) {
+    trace_->Poll();
+    const std::vector<std::size_t>& pads = trace_->Pads();
+    for (; padsSeen_ < pads.size(); ++padsSeen_) {
+      if (pads[padsSeen_] == open) {
+        ++padsSeen_;
+        return true;
+      }
+    }
+    if (Clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool ProgramTest::AwaitFrames(std::size_t count, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (trace_) {
+    trace_->Poll();
+    if (trace_->Frames() >= count) return true;
+    if (Clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool ProgramTest::AwaitTones(std::size_t count, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (trace_) {
+    trace_->Poll();
+    if (trace_->Tones() >= count) return true;
+    if (Clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+std::size_t ProgramTest::TonesSoFar() {
+  if (!trace_) return 0;
+  trace_->Poll();
+  return trace_->Tones();
+}
+
+void ProgramTest::TakeKeysRead() {
+  if (!trace_) return;
+  trace_->Poll();
+  keysTaken_ = 0;
+  for (const testing_support::TracedRead& r : trace_->Reads()) keysTaken_ += r.keys.size();
 }
 
 }  // namespace e2e

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/processes.h"
+#include "support/program_trace.h"
 
 namespace e2e {
 
@@ -75,8 +76,36 @@ class ProgramTest : public ::testing::Test {
   // shows within 20 s.
   std::string ProgramWindow(bool move = true);
 
+  // The program's trace ("trace" in the scratch folder, begun anew at each
+  // Start), followed: the events the tests wait for.
+  // The next `count` bytes the program reads (after those an earlier call
+  // took), and its screen as it stood after the last of them; nullopt when
+  // they have not all been read within `limit`.
+  struct KeysRead {
+    std::vector<std::uint8_t> keys;
+    std::vector<std::uint8_t> screen;  // 320 x 200 colour indexes
+  };
+  std::optional<KeysRead> AwaitKeysRead(std::size_t count,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Until the program has `open` gamepads open (after an opening or closing
+  // that an earlier call has not seen); false after `limit`.
+  bool AwaitPads(std::size_t open, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Until the window has presented `count` frames in all; false after `limit`.
+  bool AwaitFrames(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Until the speaker has begun `count` tones in all; false after `limit`.
+  bool AwaitTones(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // The tones begun so far.
+  std::size_t TonesSoFar();
+  // Leaves the bytes read so far out of the next AwaitKeysRead.
+  void TakeKeysRead();
+
   fs::path dir_, game_;
   pid_t pid_ = -1;
+
+ private:
+  std::optional<testing_support::TraceFollower> trace_;
+  std::size_t keysTaken_ = 0;  // of the bytes in the trace's reads
+  std::size_t padsSeen_ = 0;   // of the trace's gamepad lines
 };
 
 }  // namespace e2e

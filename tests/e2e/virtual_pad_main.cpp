@@ -19,6 +19,7 @@
 
 #include "game/game.h"
 #include "host/sdl/sdl_run.h"
+#include "host/sdl/sdl_thread_end.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ class VirtualPad {
 };
 
 void Drive(const std::string& fifo) {
+  const pc::SdlThreadEnd sdlState;
   std::ifstream in(fifo);
   VirtualPad pad;
   std::string line;

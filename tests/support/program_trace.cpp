@@ -10,8 +10,27 @@ namespace testing_support {
 
 namespace {
 
-// The pixel bytes after each "F" line.
+// The pixel bytes after each "F" and "R" line.
 constexpr std::size_t kFramePixels = 320 * 200;
+
+// An "R" line's time and bytes; false if it is not one.
+bool ParseRead(const std::string& line, TracedRead& read) {
+  long long ns = 0;
+  unsigned count = 0;
+  int used = 0;
+  if (std::sscanf(line.c_str(), "R %lld %u%n", &ns, &count, &used) != 2) return false;
+  read.at = pc::HostTime{ns};
+  read.keys.clear();
+  const char* p = line.c_str() + used;
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned byte = 0;
+    int n = 0;
+    if (std::sscanf(p, " %u%n", &byte, &n) != 1) return false;
+    read.keys.push_back(static_cast<std::uint8_t>(byte));
+    p += n;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -40,6 +59,15 @@ ProgramTrace ReadProgramTrace(const std::filesystem::path& path) {
       case 'F':
         if (std::sscanf(line.c_str(), "F %lld", &ns) == 1) {
           trace.frames.push_back(pc::HostTime{ns});
+          at += kFramePixels;
+        }
+        break;
+      case 'R':
+        if (TracedRead read; ParseRead(line, read)) {
+          if (all.size() - at < kFramePixels) break;
+          read.screen.assign(all.begin() + static_cast<std::ptrdiff_t>(at),
+                             all.begin() + static_cast<std::ptrdiff_t>(at + kFramePixels));
+          trace.reads.push_back(std::move(read));
           at += kFramePixels;
         }
         break;
@@ -77,9 +105,28 @@ bool TraceFollower::Poll() {
       if (pending_.size() - (eol + 1) < kFramePixels) break;
       const auto* pixels = reinterpret_cast<const std::uint8_t*>(pending_.data() + eol + 1);
       frame_.assign(pixels, pixels + kFramePixels);
+      ++frames_;
       newFrame = true;
       at = eol + 1 + kFramePixels;
+    } else if (TracedRead read;
+               pending_[at] == 'R' && ParseRead(pending_.substr(at, eol - at), read)) {
+      if (pending_.size() - (eol + 1) < kFramePixels) break;
+      const auto* pixels = reinterpret_cast<const std::uint8_t*>(pending_.data() + eol + 1);
+      read.screen.assign(pixels, pixels + kFramePixels);
+      reads_.push_back(std::move(read));
+      at = eol + 1 + kFramePixels;
     } else {
+      const std::string line = pending_.substr(at, eol - at);
+      std::size_t open = 0;
+      long long ns = 0, ps = 0;
+      unsigned divisor = 0;
+      if (line[0] == 'P' && std::sscanf(line.c_str(), "P %lld %zu", &ns, &open) == 2) {
+        pads_.push_back(open);
+      } else if (line[0] == 'S' &&
+                 std::sscanf(line.c_str(), "S %lld %lld %u", &ns, &ps, &divisor) == 3) {
+        if (divisor != 0 && divisor != divisor_) ++tones_;
+        divisor_ = divisor;
+      }
       at = eol + 1;
     }
   }

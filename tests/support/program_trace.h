@@ -1,6 +1,7 @@
 // What the real program writes to the file that EGGCATCH_TRACE names, read
 // back whole once it has ended: the key presses that reached its window,
-// the frames it presented, every change of the speaker with its machine
+// the frames it presented, the keys it read with the screen as it stood
+// after them, every change of the speaker with its machine
 // time and the host time it was due, and at the end what its sound stream
 // counted; or followed as it is written.  All host times are CLOCK_MONOTONIC nanoseconds.
 #pragma once
@@ -20,6 +21,15 @@ struct TracedKey {
   int scancode;
 };
 
+// Keys the program read (ReadKey's bytes: an extended key is 0, then its
+// scan code) and its screen at its first look after them: what it drew for
+// them up to its next wait or refresh.
+struct TracedRead {
+  pc::HostTime at;
+  std::vector<std::uint8_t> keys;
+  std::vector<std::uint8_t> screen;  // 320 x 200 colour indexes
+};
+
 // The speaker as the machine drove it: from machine time `time` (due on the
 // host's clock at `due`) it sounds at the divisor, or is silent (0).
 struct TracedSpeaker {
@@ -37,6 +47,7 @@ struct TracedSound {
 struct ProgramTrace {
   std::vector<TracedKey> keys;
   std::vector<pc::HostTime> frames;
+  std::vector<TracedRead> reads;
   std::vector<TracedSpeaker> speaker;
   std::optional<TracedSound> sound;  // written as the program ends
 };
@@ -52,12 +63,26 @@ class TraceFollower {
   bool Poll();
   // The last frame's 320 x 200 colour indexes; empty before the first.
   const std::vector<std::uint8_t>& LastFrame() const { return frame_; }
+  // Every read of keys so far.
+  const std::vector<TracedRead>& Reads() const { return reads_; }
+  // The frames presented so far.
+  std::size_t Frames() const { return frames_; }
+  // The times the speaker began to sound so far (from silence or at another
+  // pitch).
+  std::size_t Tones() const { return tones_; }
+  // The gamepads open after each opening or closing so far.
+  const std::vector<std::size_t>& Pads() const { return pads_; }
 
  private:
   std::filesystem::path path_;
   std::uintmax_t read_ = 0;  // bytes of the file taken in
   std::string pending_;      // of them, the start of an entry not yet whole
   std::vector<std::uint8_t> frame_;
+  std::vector<TracedRead> reads_;
+  std::size_t frames_ = 0;
+  std::size_t tones_ = 0;
+  std::uint32_t divisor_ = 0;  // the speaker's last
+  std::vector<std::size_t> pads_;
 };
 
 // One tone of the speaker: a run of one divisor, from the machine time it

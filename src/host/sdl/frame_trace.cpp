@@ -39,10 +39,29 @@ void TraceKey(int scancode) {
   }
 }
 
+void TracePads(std::size_t open) {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "P %lld %zu\n", NowNs(), open);
+    std::fflush(f);
+  }
+}
+
 void TracePresented(const Screen& screen, int width, int height) {
   if (std::FILE* f = TraceFile()) {
     std::lock_guard lock(TraceMutex());
     std::fprintf(f, "F %lld %d %d\n", NowNs(), width, height);
+    std::fwrite(screen.pixels.data(), 1, screen.pixels.size(), f);
+    std::fflush(f);
+  }
+}
+
+void TraceKeysRead(std::string_view keys, const Screen& screen) {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "R %lld %zu", NowNs(), keys.size());
+    for (const char c : keys) std::fprintf(f, " %u", static_cast<unsigned char>(c));
+    std::fputc('\n', f);
     std::fwrite(screen.pixels.data(), 1, screen.pixels.size(), f);
     std::fflush(f);
   }

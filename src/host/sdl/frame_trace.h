@@ -1,16 +1,21 @@
 // Timestamps for the benchmark and the tests: when EGGCATCH_TRACE names a
 // file, the window appends to it "K <ns> <scancode>\n" for each key press
 // that reaches it and, for each frame it presents, "F <ns> <width>
-// <height>\n" (the window's pixels) and the frame's 64000 pixel bytes; the
+// <height>\n" (the window's pixels) and the frame's 64000 pixel bytes, and
+// "P <ns> <pads>\n" as a gamepad is opened or closed (the pads open then); the
 // program's thread appends "S <ns> <ps> <divisor>\n" for each change of the
 // speaker (due at host time ns, machine time ps, divisor 0 when it falls
 // silent), and at the program's end "A <stalls> <late changes> <out of step>
 // <dropped changes> <drift>\n", what the sound stream counted (drift: the
-// card's rate against the host's, less 1).  ns: CLOCK_MONOTONIC.  Unset,
-// each call costs one test.
+// card's rate against the host's, less 1); and for the keys the program
+// read, at its first look at the screen after them, "R <ns> <count>
+// <byte>...\n" (ReadKey's bytes) and the screen's 64000 pixel bytes as
+// they stand then.  ns: CLOCK_MONOTONIC.  Unset, each call costs one test.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "pc/machine/machine_time.h"
 #include "pc/machine/screen.h"
@@ -19,9 +24,11 @@ namespace pc {
 
 // Main thread.
 void TraceKey(int scancode);
+void TracePads(std::size_t open);
 void TracePresented(const Screen& screen, int width, int height);
 
 // Program's thread.
+void TraceKeysRead(std::string_view keys, const Screen& screen);
 void TraceSpeaker(HostTime due, MachineTime time, std::uint32_t divisor);
 void TraceSound(std::uint64_t stalls, std::uint64_t lateChanges, std::uint64_t outOfStep,
                 std::uint64_t dropped, double drift);

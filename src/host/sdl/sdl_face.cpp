@@ -39,6 +39,10 @@ void SdlFace::ShowFrame(const Screen& screen, MachineTime) {
   link_.PostFrame(screen);
 }
 
+void SdlFace::KeysAnswered(std::string_view keys, const Screen& screen, MachineTime) {
+  TraceKeysRead(keys, screen);
+}
+
 void SdlFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
   const HostTime due = pacer_.HostTimeOf(now);
   TraceSpeaker(due, now, state.sounding ? state.divisor : 0);

@@ -35,6 +35,7 @@ class SdlFace final : public Face {
   bool OpenDisplay() override;
   void CloseDisplay() override;
   void ShowFrame(const Screen& screen, MachineTime now) override;
+  void KeysAnswered(std::string_view keys, const Screen& screen, MachineTime now) override;
   void SpeakerChanged(const SpeakerState& state, MachineTime now) override;
   TimeOfDay TimeOfDayAt(MachineTime now) override;
   void WriteText(std::string_view cp866) override;

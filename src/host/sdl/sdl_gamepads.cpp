@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/sdl/frame_trace.h"
 #include "host/sdl/sdl_thread_end.h"
 
 namespace pc {
@@ -111,6 +112,7 @@ void SdlGamepads::Open(int deviceIndex) {
     return;
   }
   pads_[id].controller = controller;
+  TracePads(pads_.size());
   // Read from now on every kPollMs.
   lock.unlock();
   wake_.notify_one();
@@ -122,6 +124,7 @@ void SdlGamepads::Close(SDL_JoystickID id) {
   if (it == pads_.end()) return;
   SDL_GameControllerClose(it->second.controller);
   pads_.erase(it);
+  TracePads(pads_.size());
 }
 
 Gamepad::Keys SdlGamepads::Handle(const SDL_Event& e) {

@@ -58,6 +58,13 @@ class Face {
   // The screen has changed since the last call; called before every wait.
   virtual void ShowFrame(const Screen& screen, MachineTime now) = 0;
 
+  // The program has read `keys` (ReadKey's bytes, in order) since the
+  // screen was last looked at, and the screen stands as `screen`: whatever
+  // the program drew after reading them, up to the first wait or refresh,
+  // is in it and was handed to ShowFrame.  For a face's trace; most ignore it.
+  virtual void KeysAnswered(std::string_view /*keys*/, const Screen& /*screen*/,
+                            MachineTime /*now*/) {}
+
   virtual void SpeakerChanged(const SpeakerState& state, MachineTime now) = 0;
   virtual TimeOfDay TimeOfDayAt(MachineTime now) = 0;
   // Bytes for the text screen, in code page 866, CR LF as the line end.

@@ -168,6 +168,7 @@ std::uint8_t Machine::ReadKey() {
     if (breakPending_) CtrlBreakStop();
   }
   const std::uint8_t key = crt_.ReadKey();
+  keysRead_.push_back(static_cast<char>(key));
   Charge(config_.costs.readKey);
   return key;
 }
@@ -195,6 +196,10 @@ void Machine::CtrlBreakStop() {
 
 void Machine::ShowFrameIfChanged() {
   if (graphics_.TakeChanged()) face_.ShowFrame(graphics_.screen(), now_);
+  if (!keysRead_.empty()) [[unlikely]] {
+    face_.KeysAnswered(keysRead_, graphics_.screen(), now_);
+    keysRead_.clear();
+  }
 }
 
 void Machine::Settle() {

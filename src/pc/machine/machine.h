@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "pc/machine/cost_model.h"
@@ -134,6 +135,9 @@ class Machine final : private KeyboardInput {
   BiosKeyboard bios_;
   CrtKeyboard crt_{bios_};
   bool breakPending_ = false;
+  // The bytes ReadKey gave since the screen was last looked at, for the
+  // face's KeysAnswered.
+  std::string keysRead_;
   GraphicsDevice graphics_{*this};
   std::uint32_t randSeed_ = 0;
 };
