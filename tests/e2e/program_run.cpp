@@ -238,6 +238,28 @@ bool ProgramTest::AwaitTones(std::size_t count, std::chrono::milliseconds limit)
   return false;
 }
 
+bool ProgramTest::AwaitWindowOpening(std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (trace_) {
+    trace_->Poll();
+    if (trace_->WindowOpenings() > 0) return true;
+    if (Clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+bool ProgramTest::AwaitBreaks(std::size_t count, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (trace_) {
+    trace_->Poll();
+    if (trace_->Breaks() >= count) return true;
+    if (Clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 std::size_t ProgramTest::TonesSoFar() {
   if (!trace_) return 0;
   trace_->Poll();

@@ -94,6 +94,11 @@ class ProgramTest : public ::testing::Test {
   bool AwaitFrames(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Until the speaker has begun `count` tones in all; false after `limit`.
   bool AwaitTones(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Until the window has been set out to open; false after `limit`.
+  bool AwaitWindowOpening(std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Until the program has taken `count` Ctrl-Breaks in all; false after
+  // `limit`.
+  bool AwaitBreaks(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // The tones begun so far.
   std::size_t TonesSoFar();
   // Leaves the bytes read so far out of the next AwaitKeysRead.

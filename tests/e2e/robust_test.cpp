@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,14 +63,29 @@ struct Expected {
   std::string pattern;
 };
 
+// Whether the signal is in a mask of /proc/PID/status ("SigBlk": blocked
+// by the program's first thread, "SigIgn": ignored) of a running program.
+bool InSignalMask(pid_t pid, const std::string& field, int signal) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) {
+      const unsigned long long mask = std::stoull(line.substr(field.size() + 1), nullptr, 16);
+      return (mask >> (signal - 1)) & 1;
+    }
+  }
+  return false;
+}
+
 class Robust : public e2e::ProgramTest {
  protected:
-  // Does `action` to the program once its window shows (none: at once).
+  // Does `action` to the program once its window shows a frame (none: at
+  // once).
   void Act(Action action) {
     if (action == Action::Wait) return;
     const std::string window = ProgramWindow();
     ASSERT_FALSE(window.empty()) << "no window";
-    std::this_thread::sleep_for(milliseconds(700));
+    ASSERT_TRUE(AwaitFrames(1)) << "the window showed nothing";
     switch (action) {
       case Action::Esc: Shell("xdotool key Escape"); break;
       case Action::Sigint: kill(pid_, SIGINT); break;
@@ -80,8 +96,11 @@ class Robust : public e2e::ProgramTest {
       case Action::Sighup: kill(pid_, SIGHUP); break;
       case Action::Sigquit: kill(pid_, SIGQUIT); break;
       case Action::SighupThenEsc:
+        // Started under nohup, the program leaves SIGHUP ignored (the
+        // kernel drops it as it is sent) rather than taking it as
+        // Ctrl-Break; the Esc after it ends the game as Esc does.
+        EXPECT_TRUE(InSignalMask(pid_, "SigIgn", SIGHUP)) << "SIGHUP is not ignored";
         kill(pid_, SIGHUP);
-        std::this_thread::sleep_for(milliseconds(700));
         EXPECT_TRUE(Running(pid_)) << "SIGHUP ended a program that ignores it";
         Shell("xdotool key Escape");
         break;
@@ -269,10 +288,13 @@ TEST_F(Robust, TwoCtrlBreaksWhileTheDisplayHangsGiveOneCaretCAnd255) {
   ASSERT_FALSE(hung.name().empty()) << "Xvfb did not start";
   ASSERT_EQ(kill(hung.pid(), SIGSTOP), 0);
   Start({{"DISPLAY", hung.name()}});
-  std::this_thread::sleep_for(seconds(2));
+  // Held up from the moment it sets out to open its window (the break
+  // signals are the watcher's by then: blocked before any thread starts).
+  ASSERT_TRUE(AwaitWindowOpening()) << "the program did not set out to open its window";
   ASSERT_TRUE(Running(pid_)) << "the program ended before its window opened";
+  ASSERT_TRUE(InSignalMask(pid_, "SigBlk", SIGINT)) << "the break signals are not blocked";
   kill(pid_, SIGINT);
-  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(AwaitBreaks(1)) << "the first Ctrl-Break was not taken";
   EXPECT_TRUE(Running(pid_)) << "Ctrl-Break did not wait for the display";
   kill(pid_, SIGINT);
   const std::optional<int> code = End();

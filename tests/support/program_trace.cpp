@@ -120,7 +120,11 @@ bool TraceFollower::Poll() {
       std::size_t open = 0;
       long long ns = 0, ps = 0;
       unsigned divisor = 0;
-      if (line[0] == 'P' && std::sscanf(line.c_str(), "P %lld %zu", &ns, &open) == 2) {
+      if (line[0] == 'B') {
+        ++breaks_;
+      } else if (line[0] == 'W') {
+        ++openings_;
+      } else if (line[0] == 'P' && std::sscanf(line.c_str(), "P %lld %zu", &ns, &open) == 2) {
         pads_.push_back(open);
       } else if (line[0] == 'S' &&
                  std::sscanf(line.c_str(), "S %lld %lld %u", &ns, &ps, &divisor) == 3) {

@@ -70,6 +70,10 @@ class TraceFollower {
   // The times the speaker began to sound so far (from silence or at another
   // pitch).
   std::size_t Tones() const { return tones_; }
+  // The times the window was set out to open so far.
+  std::size_t WindowOpenings() const { return openings_; }
+  // The Ctrl-Breaks taken so far.
+  std::size_t Breaks() const { return breaks_; }
   // The gamepads open after each opening or closing so far.
   const std::vector<std::size_t>& Pads() const { return pads_; }
 
@@ -81,6 +85,8 @@ class TraceFollower {
   std::vector<TracedRead> reads_;
   std::size_t frames_ = 0;
   std::size_t tones_ = 0;
+  std::size_t breaks_ = 0;
+  std::size_t openings_ = 0;
   std::uint32_t divisor_ = 0;  // the speaker's last
   std::vector<std::size_t> pads_;
 };

@@ -47,6 +47,14 @@ void TracePads(std::size_t open) {
   }
 }
 
+void TraceWindowOpening() {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "W %lld\n", NowNs());
+    std::fflush(f);
+  }
+}
+
 void TracePresented(const Screen& screen, int width, int height) {
   if (std::FILE* f = TraceFile()) {
     std::lock_guard lock(TraceMutex());
@@ -63,6 +71,14 @@ void TraceKeysRead(std::string_view keys, const Screen& screen) {
     for (const char c : keys) std::fprintf(f, " %u", static_cast<unsigned char>(c));
     std::fputc('\n', f);
     std::fwrite(screen.pixels.data(), 1, screen.pixels.size(), f);
+    std::fflush(f);
+  }
+}
+
+void TraceBreak() {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "B %lld\n", NowNs());
     std::fflush(f);
   }
 }

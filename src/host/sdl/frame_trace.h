@@ -2,7 +2,8 @@
 // file, the window appends to it "K <ns> <scancode>\n" for each key press
 // that reaches it and, for each frame it presents, "F <ns> <width>
 // <height>\n" (the window's pixels) and the frame's 64000 pixel bytes, and
-// "P <ns> <pads>\n" as a gamepad is opened or closed (the pads open then); the
+// "P <ns> <pads>\n" as a gamepad is opened or closed (the pads open then),
+// "W <ns>\n" as it sets out to open the window; the
 // program's thread appends "S <ns> <ps> <divisor>\n" for each change of the
 // speaker (due at host time ns, machine time ps, divisor 0 when it falls
 // silent), and at the program's end "A <stalls> <late changes> <out of step>
@@ -10,7 +11,8 @@
 // card's rate against the host's, less 1); and for the keys the program
 // read, at its first look at the screen after them, "R <ns> <count>
 // <byte>...\n" (ReadKey's bytes) and the screen's 64000 pixel bytes as
-// they stand then.  ns: CLOCK_MONOTONIC.  Unset, each call costs one test.
+// they stand then; "B <ns>\n" as a Ctrl-Break is taken (a break signal,
+// the window closed).  ns: CLOCK_MONOTONIC.  Unset, each call costs one test.
 #pragma once
 
 #include <cstddef>
@@ -25,10 +27,14 @@ namespace pc {
 // Main thread.
 void TraceKey(int scancode);
 void TracePads(std::size_t open);
+void TraceWindowOpening();
 void TracePresented(const Screen& screen, int width, int height);
 
 // Program's thread.
 void TraceKeysRead(std::string_view keys, const Screen& screen);
+
+// Any thread: a Ctrl-Break taken (a break signal, the window closed).
+void TraceBreak();
 void TraceSpeaker(HostTime due, MachineTime time, std::uint32_t divisor);
 void TraceSound(std::uint64_t stalls, std::uint64_t lateChanges, std::uint64_t outOfStep,
                 std::uint64_t dropped, double drift);

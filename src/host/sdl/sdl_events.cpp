@@ -101,6 +101,7 @@ void SdlEventLoop::ServeRequest() {
   bool ok = true;
   if (request == ThreadLink::Request::Open) {
     if (!window_.IsOpen()) {
+      TraceWindowOpening();
       ok = window_.Open();
       // A new window starts black until the first frame.
       if (ok) {

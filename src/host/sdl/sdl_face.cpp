@@ -95,6 +95,7 @@ int SdlFace::StopNow() {
 }
 
 void SdlFace::Interrupt() {
+  TraceBreak();
   link_.Break();
   pacer_.Hurry();
   audio_.Mute();
