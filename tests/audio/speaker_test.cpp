@@ -595,6 +595,17 @@ TEST(SpeakerStream, ACardFarOffItsRateHasOnlyLongSilencesMoved) {
   }
 }
 
+// The stream's one stall, kept with its times (for the program's trace):
+// from the last moment all was well to the moment the stream saw it, at
+// least `span` apart.
+void ExpectStallSpans(const pc::SpeakerStream& stream, HostTime span) {
+  const std::optional<pc::SpeakerStream::Stall> stall = stream.StallAt(0);
+  ASSERT_TRUE(stall.has_value());
+  EXPECT_GT(stall->from.count(), 0);
+  EXPECT_GE(stall->to - stall->from, span);
+  EXPECT_FALSE(stream.StallAt(1).has_value());
+}
+
 TEST(SpeakerStream, AStallOfTheCardCostsAGapThenTheNextToneIsOnItsAim) {
   // 2.35 s in, between two clicks, the card stops for 50 ms and takes up
   // where it was, 50 ms late.
@@ -605,6 +616,9 @@ TEST(SpeakerStream, AStallOfTheCardCostsAGapThenTheNextToneIsOnItsAim) {
   card.Run(script, HostTime{5'000'000'000});
   const auto stats = card.stream.Stats();
   EXPECT_EQ(stats.stalls, 1u);
+  // The card's callbacks came on time: the stream tells the stall by the
+  // card's place, and gives it kStall before it saw it.
+  ExpectStallSpans(card.stream, pc::SpeakerStream::kStall);
   const auto spans = SoundSpans(card.out);
   ASSERT_EQ(spans.size(), 10u);
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -634,6 +648,8 @@ TEST(SpeakerStream, GameStallLengthensOnlyTheToneItHitsAndTheNextIsOnTime) {
   const auto stats = card.stream.Stats();
   EXPECT_EQ(stats.lateChanges, 1u);
   EXPECT_EQ(stats.stalls, 1u);
+  // Late by the 200 ms less what the stream had in hand.
+  ExpectStallSpans(card.stream, milliseconds(185));
 }
 
 TEST(SpeakerStream, AfterThePacerMovesItsEpochTheNextToneIsOnTime) {
@@ -645,6 +661,7 @@ TEST(SpeakerStream, AfterThePacerMovesItsEpochTheNextToneIsOnTime) {
   const std::vector<SpeakerEvent> script = WolfClicks(5, 440, 330);
   card.Run(script, HostTime{5'500'000'000});
   EXPECT_EQ(card.stream.Stats().stalls, 1u);
+  ExpectStallSpans(card.stream, milliseconds(300));
   EXPECT_EQ(card.stream.Stats().lateChanges, 0u);
   const auto spans = SoundSpans(card.out);
   ASSERT_EQ(spans.size(), 10u);

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,7 @@
 #include "support/geometry.h"
 #include "support/pad_commands.h"
 #include "support/processes.h"
+#include "support/program_trace.h"
 #include "support/tone_finder.h"
 #include "timing/timing.h"
 
@@ -142,13 +144,23 @@ struct Click {
 // (more under load), so the 40 ms from one tone start to the next may come
 // out up to a few milliseconds short there.  A real card drifts by parts in
 // a million.
-std::vector<Click> FindClicks(const std::vector<Tone>& tones, std::string& faults, int& exactGaps) {
+//
+// A click that is not right, where the program's sound stream counted a
+// stall within kStallReachMs of the click (the host stopped the program or
+// the card: the trace's clicks in their order are the recording's), is the
+// host's: it goes into `excused` and counts as a click; any other is a
+// fault of the stream.
+std::vector<Click> FindClicks(const std::vector<Tone>& tones, std::string& faults, int& exactGaps,
+                              const std::function<bool(std::size_t)>& inStall = {},
+                              std::string* excused = nullptr) {
   std::vector<Click> clicks;
   exactGaps = 0;
+  std::size_t candidate = 0;
   for (std::size_t i = 0; i + 1 < tones.size(); ++i) {
     const Tone& a = tones[i];
     const Tone& b = tones[i + 1];
     if (std::abs(a.hz - 500) > 10 || std::abs(b.hz - 350) > 7) continue;
+    const std::size_t number = candidate++;
     const double la = (a.end - a.start) * 1000, gap = (b.start - a.end) * 1000,
                  lb = (b.end - b.start) * 1000;
     const bool ok = std::abs(a.hz - 500.1) < 2.5 && std::abs(b.hz - 350.0) < 1.75 &&
@@ -158,7 +170,12 @@ std::vector<Click> FindClicks(const std::vector<Tone>& tones, std::string& fault
       std::snprintf(text, sizeof text,
                     "a click at %.3f s of %.3f ms, %.3f ms, %.3f ms (%.2f Hz, %.2f Hz)\n", a.start,
                     la, gap, lb, a.hz, b.hz);
-      faults += text;
+      if (inStall && excused && inStall(number)) {
+        *excused += text;
+        clicks.push_back({a.start});
+      } else {
+        faults += text;
+      }
       continue;
     }
     exactGaps += std::abs(gap - 20) < 0.1;
@@ -214,8 +231,26 @@ class EndToEnd : public e2e::ProgramTest {
       }
     }
     const std::vector<Tone> tones = FindTones(samples, 48000);
+    // The clicks the program sounded, and the stalls its stream counted.
+    const testing_support::ProgramTrace trace = testing_support::ReadProgramTrace(dir_ / "trace");
+    std::vector<testing_support::TracedTone> sounded;
+    for (const testing_support::TracedTone& t : testing_support::TonesOf(trace.speaker)) {
+      if (std::abs(t.Hz() - 500.1) < 1 && std::abs(pc::ToMilliseconds(t.length) - 20) < 0.01) {
+        sounded.push_back(t);
+      }
+    }
+    const auto inStall = [&](std::size_t n) {
+      return n < sounded.size() &&
+             testing_support::NearStall(trace.stalls, sounded[n].due,
+                                        sounded[n].due + std::chrono::milliseconds(60));
+    };
     int gaps = 0;
-    std::vector<Click> clicks = FindClicks(tones, faults, gaps);
+    std::string excused;
+    std::vector<Click> clicks = FindClicks(tones, faults, gaps, inStall, &excused);
+    if (!excused.empty()) {
+      std::printf("in %zu stalls of the host, not counted as faults:\n%s", trace.stalls.size(),
+                  excused.c_str());
+    }
     if (seconds) *seconds = static_cast<double>(samples.size()) / 48000.0;
     if (all) *all = tones;
     if (exactGaps) *exactGaps = gaps;

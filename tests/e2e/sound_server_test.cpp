@@ -6,8 +6,15 @@
 // program sounded them: every tone its length within 0.25 ms and its
 // divisor's pitch, whole (no dropout split it, none merged with the next),
 // every silence of a click or a tune within 1 ms, and the last note of the
-// loss tune to its end.  A stall that the stream counted (the process or the
-// card stopped for tens of milliseconds) may cost a gap, and nothing more.
+// loss tune to its end.
+//
+// The rule for a tone that is not so: the sound stream counts each stall
+// (the program's thread or the card stopped for 20 ms or more, which only
+// a busy host does) with its times on the host's clock, and the program
+// writes them to its trace.  A tone broken, or a tone recorded where the
+// program sounded none, within kStallReachMs (100 ms) of a stall is the
+// host's: reported, not a failure.  Any other is a fault of the stream:
+// none is allowed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,10 +105,12 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
       std::printf(
           "%s: %.1f s, %zu tones (%d clicks, %d catches, %d misses), %d not whole, %d extra; "
           "worst error of a tone's length %.4f ms, of a silence %.4f ms, of a pitch %.1e; "
-          "stalls %llu, late changes %llu, out of step %llu\n",
+          "stalls %llu (%d not whole and %d extra in them), late changes %llu, out of step "
+          "%llu\n",
           c.what, game.seconds, game.tones.size(), game.clicks, game.catches, game.misses,
           game.broken, game.extra, game.worstLengthErrorMs, game.worstSilenceErrorMs,
           game.worstPitchError, static_cast<unsigned long long>(game.stats.stalls),
+          game.brokenInStalls, game.extraInStalls,
           static_cast<unsigned long long>(game.stats.lateChanges),
           static_cast<unsigned long long>(game.stats.outOfStep));
 #if EGGCATCH_SANITIZED
@@ -110,10 +119,9 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
       // build.
       EXPECT_EQ(CheckLossTuneHeard(game, false), "") << game.faults;
 #else
-      // Each stall may break the tone it hits (and leave a piece of an edge
-      // where it cut it) and the silence after it.
-      const auto allowed = static_cast<int>(3 * game.stats.stalls);
-      EXPECT_LE(game.broken + game.extra, allowed) << game.faults;
+      // The stream's faults: what no stall explains (the rule above).
+      EXPECT_EQ(game.broken - game.brokenInStalls, 0) << game.faults;
+      EXPECT_EQ(game.extra - game.extraInStalls, 0) << game.faults;
       EXPECT_LE(game.worstLengthErrorMs, testing_support::kToneLengthLimitMs);
       EXPECT_LE(game.worstSilenceErrorMs, testing_support::kSilenceLimitMs);
       EXPECT_LE(game.worstPitchError, testing_support::kPitchLimit);

@@ -76,6 +76,11 @@ ProgramTrace ReadProgramTrace(const std::filesystem::path& path) {
           trace.speaker.push_back({pc::HostTime{ns}, pc::MachineTime{ps}, divisor});
         }
         break;
+      case 'T':
+        if (std::sscanf(line.c_str(), "T %lld %lld", &ns, &ps) == 2) {
+          trace.stalls.push_back({pc::HostTime{ns}, pc::HostTime{ps}});
+        }
+        break;
       case 'A':
         if (std::sscanf(line.c_str(), "A %llu %llu %llu %llu %lf", &stalls, &late, &outOfStep,
                         &dropped, &drift) == 5) {
@@ -136,6 +141,16 @@ bool TraceFollower::Poll() {
   }
   pending_.erase(0, at);
   return newFrame;
+}
+
+bool NearStall(const std::vector<TracedStall>& stalls, pc::HostTime from, pc::HostTime to) {
+  const auto reach = std::chrono::duration_cast<pc::HostTime>(
+      std::chrono::duration<double, std::milli>(kStallReachMs));
+  for (const TracedStall& s : stalls) {
+    if (s.to.count() == 0) return true;  // times not kept: any may be its
+    if (s.from - reach <= to && from <= s.to + reach) return true;
+  }
+  return false;
 }
 
 std::vector<TracedTone> TonesOf(const std::vector<TracedSpeaker>& speaker) {

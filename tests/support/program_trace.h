@@ -38,6 +38,21 @@ struct TracedSpeaker {
   std::uint32_t divisor;
 };
 
+// A stall the sound stream counted: from the last moment all was well to
+// the moment it saw it, on the host's clock (both 0 if it was not kept).
+struct TracedStall {
+  pc::HostTime from, to;
+};
+
+// How far from a stall that the sound stream counted (on the host's clock)
+// a tone, or the silence before it, may be broken by it: the stream's
+// queue ahead of the card and the card's own, with room to spare.
+inline constexpr double kStallReachMs = 100.0;
+
+// Whether host times [from, to] come within kStallReachMs of one of the
+// stalls (or there is one whose times the stream no longer kept).
+bool NearStall(const std::vector<TracedStall>& stalls, pc::HostTime from, pc::HostTime to);
+
 // What the sound stream counted over the whole run.
 struct TracedSound {
   std::uint64_t stalls = 0, lateChanges = 0, outOfStep = 0, dropped = 0;
@@ -49,6 +64,7 @@ struct ProgramTrace {
   std::vector<pc::HostTime> frames;
   std::vector<TracedRead> reads;
   std::vector<TracedSpeaker> speaker;
+  std::vector<TracedStall> stalls;
   std::optional<TracedSound> sound;  // written as the program ends
 };
 

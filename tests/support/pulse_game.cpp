@@ -100,7 +100,16 @@ struct Piece {
 };
 
 // Holds the recording against the program's tones.
-void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces, SoundGame& game) {
+void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
+             const std::vector<TracedStall>& stalls, SoundGame& game) {
+  // Whether host times [fromMs, toMs] come within kStallReachMs of a stall.
+  const auto nearStall = [&](double fromMs, double toMs) {
+    const auto host = [](double ms) {
+      return std::chrono::duration_cast<pc::HostTime>(
+          std::chrono::duration<double, std::milli>(ms));
+    };
+    return NearStall(stalls, host(fromMs), host(toMs));
+  };
   // The delay from a tone's due time to its first sample at the monitor:
   // the median over tones of their nearest recorded start of the same pitch.
   std::vector<double> delays;
@@ -209,8 +218,13 @@ void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
     }
     if (!heard.clean) {
       ++game.broken;
-      std::snprintf(line, sizeof line, "%.2f Hz for %.3f ms at %.3f s:", t.Hz(), Ms(t.length),
-                    Ms(t.start) / 1000);
+      // The tone and the silence before it, on the host's clock.
+      const double since = i > 0 ? Ms(sounded[i - 1].due) + Ms(sounded[i - 1].length) : Ms(t.due);
+      const bool inStall = nearStall(since, Ms(t.due) + Ms(t.length));
+      game.brokenInStalls += inStall;
+      std::snprintf(line, sizeof line,
+                    "%s%.2f Hz for %.3f ms at %.3f s:", inStall ? "(in a stall) " : "", t.Hz(),
+                    Ms(t.length), Ms(t.start) / 1000);
       game.faults += line;
       if (mine.empty()) game.faults += " not heard";
       for (const Piece* p : mine) {
@@ -225,9 +239,13 @@ void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
   for (const Piece& p : pieces) {
     if (p.used) continue;
     ++game.extra;
+    // Due, by the delay the tones around it had, about here.
+    const double dueMs = p.hostMs - delay;
+    const bool inStall = nearStall(dueMs, dueMs + Ms(p.tone.stop - p.tone.start));
+    game.extraInStalls += inStall;
     char line[200];
-    std::snprintf(line, sizeof line, "a tone the game did not sound: %.3f ms at %.2f Hz\n",
-                  Ms(p.tone.stop - p.tone.start), p.tone.Hz(kRate));
+    std::snprintf(line, sizeof line, "%sa tone the game did not sound: %.3f ms at %.2f Hz\n",
+                  inStall ? "(in a stall) " : "", Ms(p.tone.stop - p.tone.start), p.tone.Hz(kRate));
     game.faults += line;
   }
   if (!game.tones.empty()) {
@@ -384,8 +402,21 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
                                      o.limit - (Clock::now() - started)));
   game.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   busy.reset();
-  // The recording runs on a little, for the sound still on its way.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The recording runs on until it holds the sound still on its way: 300
+  // ms of it past the speaker's last change, by the samples' arrival on the
+  // host's clock (10 s at most).
+  {
+    const ProgramTrace sofar = ReadProgramTrace(trace);
+    const double lastNs = sofar.speaker.empty()
+                              ? static_cast<double>(MonotonicNs())
+                              : static_cast<double>(sofar.speaker.back().due.count());
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until &&
+           (recorder->Count() == 0 ||
+            recorder->HostTimeOf(static_cast<double>(recorder->Count() - 1)) < lastNs + 300e6)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   recorder->Stop();
   game.output = ReadAll(options.out);
   if (!end.code) {
@@ -403,7 +434,7 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   for (const FoundTone& f : FindTones(samples)) {
     pieces.push_back({f, recorder->HostTimeOf(f.start) / 1e6});
   }
-  Compare(sounded, pieces, game);
+  Compare(sounded, pieces, traced.stalls, game);
   for (const HeardTone& h : game.tones) {
     const double hz = h.sounded.Hz(), ms = Ms(h.sounded.length);
     game.clicks += std::abs(hz - 500.1) < 1 && std::abs(ms - 20) < 0.01;

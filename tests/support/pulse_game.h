@@ -55,6 +55,9 @@ struct SoundGame {
   std::vector<HeardTone> tones;
   int broken = 0;  // tones not clean
   int extra = 0;   // recorded tones where the program sounded none
+  // Of those, the ones within kStallReachMs of a stall the stream counted
+  // (or any, for a stall whose times it no longer kept): the host's.
+  int brokenInStalls = 0, extraInStalls = 0;
   double worstLengthErrorMs = 0, worstSilenceErrorMs = 0, worstPitchError = 0;
   double lastNoteCutMs = 0;  // how much of the last tone is missing
   // Each pose key that the game took at once: from the window's key press

@@ -177,7 +177,7 @@ double SpeakerStream::Place(const Change& c) {
     const HostTime skew =
         (c.host - lastHost_) - std::chrono::duration_cast<HostTime>(c.time - lastTime_);
     if (skew > kStall || skew < -kStall) {
-      if (!stalled_) Count(stalls_);
+      if (!stalled_) CountStall(lastHost_, c.host);
       stalled_ = true;
     }
     const bool afterLongSilence = starting && c.time - lastTime_ >= kLongSilence;
@@ -208,7 +208,7 @@ double SpeakerStream::Place(const Change& c) {
     // aim.
     Count(lateChanges_);
     if (earliest - at > static_cast<double>(kStall.count()) * perNs && !stalled_) {
-      Count(stalls_);
+      CountStall(c.host, c.host + HostTime{static_cast<std::int64_t>((earliest - at) / perNs)});
       stalled_ = true;
     }
     at = earliest;
@@ -244,8 +244,9 @@ void SpeakerStream::Render(float* out, std::size_t count, HostTime hostNow) {
     return;
   }
   if (clock_.Observe(synth_.Position(), hostNow)) {
-    // The card stopped for a while.
-    if (!stalled_) Count(stalls_);
+    // The card stopped for a while: kStall at least, or since the last
+    // callback, if that was longer ago.
+    if (!stalled_) CountStall(std::min(lastRenderHost_, hostNow - kStall), hostNow);
     stalled_ = true;
   }
   drift_.store(clock_.Drift(), std::memory_order_relaxed);
@@ -274,6 +275,21 @@ void SpeakerStream::Render(float* out, std::size_t count, HostTime hostNow) {
   synth_.Render(out, count);
   rendered_.store(synth_.Position(), std::memory_order_release);
   RecordStarts(hostNow);
+  lastRenderHost_ = hostNow;
+}
+
+void SpeakerStream::CountStall(HostTime from, HostTime to) {
+  const std::uint64_t n = stalls_.load(std::memory_order_relaxed);
+  stallFrom_[n % kStallsKept].store(from, std::memory_order_relaxed);
+  stallTo_[n % kStallsKept].store(to, std::memory_order_relaxed);
+  stalls_.store(n + 1, std::memory_order_release);
+}
+
+std::optional<SpeakerStream::Stall> SpeakerStream::StallAt(std::uint64_t n) const {
+  const std::uint64_t count = stalls_.load(std::memory_order_acquire);
+  if (n >= count || count - n > kStallsKept) return std::nullopt;
+  return Stall{stallFrom_[n % kStallsKept].load(std::memory_order_relaxed),
+               stallTo_[n % kStallsKept].load(std::memory_order_relaxed)};
 }
 
 SpeakerStreamStats SpeakerStream::Stats() const {

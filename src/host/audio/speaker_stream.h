@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "host/audio/speaker_synth.h"
 #include "host/audio/spsc_ring.h"
@@ -144,6 +145,14 @@ class SpeakerStream {
   // Any thread: silent from the next callback on; changes are dropped.
   void Mute() { muted_.store(true, std::memory_order_relaxed); }
   SpeakerStreamStats Stats() const;
+  // Any thread: when stall `n` (from 0, below Stats().stalls) happened on
+  // the host's clock, from the last moment all was well to the moment the
+  // stream saw it; nothing once kStallsKept newer ones have come.
+  struct Stall {
+    HostTime from, to;
+  };
+  static constexpr std::size_t kStallsKept = 64;
+  std::optional<Stall> StallAt(std::uint64_t n) const;
   const SpeakerStreamConfig& config() const { return config_; }
 
  private:
@@ -204,6 +213,11 @@ class SpeakerStream {
   std::atomic<std::uint64_t> toneStarts_{0}, lateChanges_{0}, dropped_{0}, stalls_{0},
       outOfStep_{0};
   std::atomic<HostTime> lastLatency_{HostTime{}}, maxLatency_{HostTime{}};
+  // Audio thread: a stall counted, with its times; and the host time of
+  // the last callback, where a stall of the card began.
+  void CountStall(HostTime from, HostTime to);
+  std::atomic<HostTime> stallFrom_[kStallsKept], stallTo_[kStallsKept];
+  HostTime lastRenderHost_{};
   std::atomic<double> drift_{0.0};
 };
 

@@ -92,6 +92,15 @@ void TraceSpeaker(HostTime due, MachineTime time, std::uint32_t divisor) {
   }
 }
 
+void TraceStall(HostTime from, HostTime to) {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "T %lld %lld\n", static_cast<long long>(from.count()),
+                 static_cast<long long>(to.count()));
+    std::fflush(f);
+  }
+}
+
 void TraceSound(std::uint64_t stalls, std::uint64_t lateChanges, std::uint64_t outOfStep,
                 std::uint64_t dropped, double drift) {
   if (std::FILE* f = TraceFile()) {

@@ -1,6 +1,8 @@
 // The sound card: opening it, its callback, and draining it at the end.
 #include "host/sdl/sdl_audio.h"
 
+#include "host/sdl/frame_trace.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -80,6 +82,15 @@ void SdlAudio::Drain() {
 
 void SdlAudio::Mute() {
   if (stream_) stream_->Mute();
+}
+
+void SdlAudio::TraceStalls() {
+  if (!stream_) return;
+  const std::uint64_t stalls = stream_->Stats().stalls;
+  for (; stallsTraced_ < stalls; ++stallsTraced_) {
+    const std::optional<SpeakerStream::Stall> s = stream_->StallAt(stallsTraced_);
+    TraceStall(s ? s->from : HostTime{}, s ? s->to : HostTime{});
+  }
 }
 
 SpeakerStreamStats SdlAudio::Stats() const {

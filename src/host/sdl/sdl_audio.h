@@ -48,6 +48,9 @@ class SdlAudio {
   // Any thread: silent from the next callback on.
   void Mute();
   SpeakerStreamStats Stats() const;
+  // Program's thread: the stalls the stream has counted since the last
+  // call, into the trace (frame_trace.h).
+  void TraceStalls();
 
  private:
   static void SDLCALL Callback(void* self, Uint8* bytes, int length);
@@ -55,6 +58,7 @@ class SdlAudio {
   SDL_AudioDeviceID device_ = 0;
   HostTime queued_{};  // what the card and the server hold ahead of it
   std::optional<SpeakerStream> stream_;
+  std::uint64_t stallsTraced_ = 0;
 };
 
 }  // namespace pc

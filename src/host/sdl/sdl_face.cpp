@@ -47,6 +47,7 @@ void SdlFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
   const HostTime due = pacer_.HostTimeOf(now);
   TraceSpeaker(due, now, state.sounding ? state.divisor : 0);
   if (audio_.Playing() && !pacer_.Hurrying()) audio_.Push(state, now, due);
+  audio_.TraceStalls();
 }
 
 TimeOfDay SdlFace::TimeOfDayAt(MachineTime) { return LocalTimeOfDay(); }

@@ -32,6 +32,7 @@ int SdlSession::Run(const std::function<void()>& program, MachineConfig config) 
     code = RunProgram(machine, program);
     face_.ProgramEnded(code);
     audio_.Drain();
+    audio_.TraceStalls();
     const SpeakerStreamStats sound = audio_.Stats();
     TraceSound(sound.stalls, sound.lateChanges, sound.outOfStep, sound.droppedChanges, sound.drift);
     link_.ProgramEnded();
