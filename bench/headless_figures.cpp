@@ -83,7 +83,9 @@ void PerfectGameFigure() {
     const int code = m.Run(eggCatchProgram);
     const std::int64_t t1 = NowNs();
     seconds.push_back(static_cast<double>(t1 - t0) / 1e9);
-    allWon = allWon && code == 0 && game.score == 1000 && game.misses == 0;
+    // No egg missed over the game: the player counts every miss as it
+    // falls, also those a milestone forgives at 200 and 500.
+    allWon = allWon && code == 0 && game.score == 1000 && game.misses == 0 && player.Misses() == 0;
     machineSeconds = pc::ToMilliseconds(m.machine.Now()) / 1e3;
     frames = static_cast<std::size_t>(m.face.FramesShown());
   }
@@ -93,7 +95,8 @@ void PerfectGameFigure() {
   std::snprintf(d, sizeof d,
                 "a perfect player's whole game on the headless machine, unpaced: median of %d "
                 "games to 1000 (%.0f s of machine time, %zu frames each)%s",
-                kGames, machineSeconds, frames, allWon ? "" : "; a game was NOT won");
+                kGames, machineSeconds, frames,
+                allWon ? ", no egg missed" : "; a game was NOT won without a miss");
   f.detail = d;
   Report(f);
 }

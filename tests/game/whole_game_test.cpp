@@ -1,6 +1,7 @@
 // Whole games through the keyboard, in machine time, on the ideal machine
 // and on the period PC, whose timing differs and whose rules and tunes do
-// not: a player who never presses a key, a perfect player, losing at a
+// not: a player who never presses a key, a perfect player (one game in
+// full, and twenty from other starts without a miss), losing at a
 // milestone, and a game that repeats exactly from the same start.
 #include <gtest/gtest.h>
 
@@ -75,6 +76,7 @@ TEST_P(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
   EXPECT_EQ(RunGame(), 0);
   EXPECT_EQ(game.score, 1000);
   EXPECT_EQ(game.misses, 0);
+  EXPECT_EQ(player.Misses(), 0);
   EXPECT_EQ(CountFanfares(M().face.Tones(), Costs()), 2);
   EXPECT_EQ(CheckTuneAtEnd(M().face.Tones(), kWinTune, M().machine.Now(), Costs()), "");
   EXPECT_EQ(M().face.Text(), EpilogueBytes(Ending::Win));
@@ -90,6 +92,26 @@ TEST_P(WholeGameTest, APerfectPlayerWinsWithTwoFanfaresTheWinTuneAndVerdict) {
     for (int x = 249; x <= 319; ++x) {
       ASSERT_EQ(lastGameScreen.At(x, y), Screen().At(x, y)) << x << "," << y;
     }
+  }
+}
+
+// The perfect player misses nothing, counted as the eggs fall (a milestone
+// forgives misses at 200 and 500, which the game's own count would hide),
+// in games of many starts: each start draws other eggs.
+TEST_P(WholeGameTest, APerfectPlayerMissesNoEggInTwentyGames) {
+  constexpr int kGames = 20;
+  for (int i = 0; i < kGames; ++i) {
+    const pc::TimeOfDay start{
+        static_cast<std::uint16_t>(7 + i % 12), static_cast<std::uint16_t>(i * 7 % 60),
+        static_cast<std::uint16_t>(i * 13 % 60), static_cast<std::uint16_t>(i * 37 % 100)};
+    SCOPED_TRACE(std::to_string(start.hour) + ":" + std::to_string(start.minute) + ":" +
+                 std::to_string(start.second) + "." + std::to_string(start.hundredths));
+    NewMachine(start);
+    Player player(M().face, PlayerStyle::Perfect());
+    M().face.onCollect = [&](pc::MachineTime now) { player(now); };
+    EXPECT_EQ(RunGame(), 0);
+    EXPECT_EQ(game.score, 1000);
+    EXPECT_EQ(player.Misses(), 0);
   }
 }
 

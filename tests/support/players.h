@@ -2,6 +2,16 @@
 // and turns the wolf to the egg that leaves next (with a chosen skill and
 // random stray keys), the perfect player as one style of it, and the host
 // keys they type.  Hand a player to HeadlessFace::onCollect.
+//
+// The player judges which egg leaves next as each pass begins (its clock
+// count moves on), when every chute's count stands as the last pass left
+// it and the pass's slots are drawn, by playing the passes out; it holds
+// to that egg through the pass, and turns the wolf then, before the pass
+// examines any chute.  (In the middle of a pass the chutes already
+// examined are a pass ahead of the others: a player judging there turned
+// between two eggs whose counts were close.)  Its judgement changes only
+// when the game changes which egg leaves first: an empty chute armed by
+// chance steps, ends passes early, and holds back the chutes after it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +26,39 @@ namespace testing_support {
 
 // Wolf position that catches each chute's egg, by chute 1-4.
 inline constexpr std::uint8_t kCatchPosition[5] = {0, 1, 4, 2, 3};
+
+// The game's rules for a chute's steps, as the player knows them: a chute
+// counts the passes it is armed (its slot drawn as 0, or an egg in it), and
+// steps at kStepPasses; a step ends the pass, and the chutes after it wait.
+inline constexpr std::uint16_t kStepPasses = 500;
+
+// Of the eggs at the end of their chutes, the one that leaves first, by the
+// counts as a pass begins (0 if none stands there): the passes played out
+// with the chutes as they are.  Chutes armed later start from 0 and cannot
+// step before an egg at the end leaves.
+inline int EggLeavingFirst() {
+  std::uint16_t count[5];
+  std::uint8_t step[5];
+  bool armed[5];
+  bool any = false;
+  for (int k = 1; k <= 4; ++k) {
+    count[k] = game.stepCounter[k];
+    step[k] = game.eggStep[k];
+    armed[k] = game.slot[k] == 0 || step[k] > 0;
+    any = any || step[k] == 4;
+  }
+  if (!any) return 0;
+  for (int pass = 0; pass <= 4 * kStepPasses; ++pass) {
+    for (int k = 1; k <= 4; ++k) {
+      if (!armed[k] || ++count[k] < kStepPasses) continue;
+      if (step[k] == 4) return k;
+      ++step[k];
+      count[k] = 0;
+      break;
+    }
+  }
+  return 0;
+}
 
 // The routes a player has to a pose: the named keys, the keypad with NumLock
 // off, NumLock on with Shift, or the capital letters.
@@ -131,11 +174,15 @@ class Player {
         keys_(now, StrayKey(rng_));
       }
     }
-    // The egg that leaves next: at position 4 with the highest count.
-    int next = 0;
-    for (int k = 1; k <= 4; ++k) {
-      if (game.eggStep[k] != 4) continue;
-      if (next == 0 || game.stepCounter[k] > game.stepCounter[next]) next = k;
+    // Every miss, also those a milestone forgives later.
+    if (game.misses > missesBefore_) misses_ += game.misses - missesBefore_;
+    missesBefore_ = game.misses;
+    // The egg that leaves next, judged as each pass begins.
+    if (decided_ != 0 && game.eggStep[decided_] != 4) decided_ = 0;
+    int next = decided_;
+    if (game.clockPasses != passSeen_) {
+      passSeen_ = game.clockPasses;
+      next = EggLeavingFirst();
     }
     if (next == 0) {
       decided_ = 0;
@@ -164,6 +211,10 @@ class Player {
     keys_(now, PoseKey(target_, route));
   }
 
+  // The eggs missed so far, counted as they fall: also those a milestone
+  // has forgiven since.
+  int Misses() const { return misses_; }
+
  private:
   pc::MachineTime Gap() {
     return pc::MachineTime{
@@ -177,6 +228,9 @@ class Player {
   pc::MachineTime nextStray_{};
   bool escSent_ = false;
   int decided_ = 0;
+  int passSeen_ = -1;  // the game's clock count of the pass last judged
+  int misses_ = 0;
+  int missesBefore_ = 0;  // game.misses as last seen
   std::uint8_t target_ = 0;
   std::uint8_t pressed_ = 0;
   pc::MachineTime pressedAt_{};
