@@ -397,7 +397,10 @@ class PadCommands {
   bool Open() const { return commands_.IsOpen(); }
   void Send(const std::string& command) {
     ASSERT_TRUE(commands_.Send(command)) << command;
-    // The program's gamepad thread reads the pads every few milliseconds.
+    // 60 ms apart, as a player's fingers move: the program's gamepad thread
+    // reads the pads every few milliseconds, and a state it missed would
+    // change no check's result (the checks wait for the poses and for the
+    // keys the program read).
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
   void Close() { commands_.Close(); }
