@@ -14,7 +14,11 @@ cmake -S "$eggcatch_root" -B "$BUILD_ASAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DE
 cmake --build "$BUILD_ASAN" -j "$JOBS"
 require_e2e "$BUILD_ASAN" EndToEnd Robust ThroughPulseAudio
 sanitizers=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
-env "${sanitizers[@]}" ctest --test-dir "$BUILD_ASAN" -j "$JOBS" --output-on-failure
+# The perfect player's twenty games on each machine are the suite's to play
+# (each game takes 20 s and more here, twenty times what it takes there);
+# its single whole games run here as everywhere.
+env "${sanitizers[@]}" ctest --test-dir "$BUILD_ASAN" -j "$JOBS" --output-on-failure \
+  -E 'APerfectPlayerMissesNoEggInTwentyGames'
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "-- the end-to-end tests ran as $(id -un), who is not root"
