@@ -67,11 +67,36 @@
     // leaves room for the text screen and "Play again" below it.
     const vh = window.innerHeight - (ended ? Math.min(after.offsetHeight, window.innerHeight / 2) : 0);
     const dpr = window.devicePixelRatio || 1;
-    const quarter = Math.max(1, Math.floor(Math.min((vw * dpr) / 4, (vh * dpr) / 3)));
-    const w = (quarter * 4) / dpr;
-    const h = (quarter * 3) / dpr;
-    const left = Math.floor(((vw - w) / 2) * dpr) / dpr;
-    const top = ended ? 0 : Math.floor(((vh - h) / 2) * dpr) / dpr;
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    const margin = 0.8 * rem;
+    // The largest 4:3 box of `room` CSS pixels of height, centred in it.
+    const boxIn = (room) => {
+      const quarter = Math.max(1, Math.floor(Math.min((vw * dpr) / 4, (room * dpr) / 3)));
+      const w = (quarter * 4) / dpr;
+      const h = (quarter * 3) / dpr;
+      return { w, h, left: Math.floor(((vw - w) / 2) * dpr) / dpr,
+        top: ended ? 0 : Math.floor(((room - h) / 2) * dpr) / dpr };
+    };
+    let box = boxIn(vh);
+    const place = (name, style) => {
+      panel.className = name;
+      panel.removeAttribute('style');
+      Object.assign(panel.style, style);
+    };
+    // Where neither the side nor the bottom has room for the note, the
+    // picture gives up a little of its height for it (a window a little
+    // taller than 4:3): at most an eighth, else the note lies over the
+    // picture until the first key.
+    let roomBelow = false;
+    if (!ended && vw - (box.left + box.w) < 8 * rem && vh - (box.top + box.h) < 5 * rem) {
+      place('below', { left: margin + 'px', right: margin + 'px', top: '0px' });
+      const need = panel.offsetHeight + 2 * margin;
+      if (vh - need >= box.h * 0.875) {
+        box = boxIn(vh - need);
+        roomBelow = true;
+      }
+    }
+    const { w, h, left, top } = box;
     for (const el of [canvas, zones]) {
       Object.assign(el.style, { left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px' });
     }
@@ -80,15 +105,8 @@
     page.layout = { left, top, width: w, height: h, place: 'after' };
     if (ended) return;
 
-    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
     const side = vw - (left + w);
     const below = vh - (top + h);
-    const margin = 0.8 * rem;
-    const place = (name, box) => {
-      panel.className = name;
-      panel.removeAttribute('style');
-      Object.assign(panel.style, box);
-    };
     let where = 'over';
     if (side >= 8 * rem) {
       place('beside', { left: left + w + margin + 'px', width: side - 2 * margin + 'px',
@@ -100,9 +118,9 @@
         panel.style.top = Math.max(escRoom, free / 2) + 'px';
         if (panel.offsetTop + panel.offsetHeight <= vh) where = 'beside';
       }
-    } else if (below >= 5 * rem) {
+    } else if (below >= 5 * rem || roomBelow) {
       place('below', { left: margin + 'px', right: margin + 'px', top: top + h + margin + 'px' });
-      if (panel.offsetHeight <= below - 2 * margin) where = 'below';
+      if (panel.offsetHeight <= below - 2 * margin + 1) where = 'below';
     }
     if (where === 'over') {
       place('over' + (page.inputSeen ? ' dismissed' : ''), { left: left + w * 0.06 + 'px',
