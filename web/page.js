@@ -458,7 +458,10 @@
   }
 
   // --- loading -----------------------------------------------------------
-  const loaded = { data: null, wasm: null };
+  // All of the game's files are asked for at once; the status line shows
+  // the bytes as they come.
+  const loaded = { data: null, wasm: null, fileList: null };
+  const progress = { files: new Map(), bar: $('progress') };
 
   class LoadFailure extends Error {}
 
@@ -468,30 +471,89 @@
     message.hidden = false;
     setStatus(text);
     body.classList.add('failed');
+    progress.bar.hidden = true;
   }
 
   const overHttp = location.protocol !== 'file:' ? ''
     : ' A page opened as a file cannot load it: serve the folder over HTTP and open the page from there.';
 
-  async function fetchFile(name, what) {
-    let response;
-    try {
-      response = await fetch(name, { credentials: 'same-origin' });
-    } catch (error) {
-      throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (${error.message}).${overHttp}`);
+  const kB = (n) => (n / 1000).toFixed(n < 10000 ? 1 : 0);
+  function showProgress() {
+    let got = 0;
+    let total = 0;
+    let known = true;
+    for (const f of progress.files.values()) {
+      got += f.got;
+      if (f.total) total += Math.max(f.total, f.got);
+      else known = false;
     }
-    if (!response.ok) {
-      throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (the server answered ${response.status} ${response.statusText}).`);
+    page.loading = { got, total: known ? total : 0 };
+    if (page.failure || run) return;
+    if (known && total) {
+      progress.bar.max = total;
+      progress.bar.value = got;
+    } else {
+      progress.bar.removeAttribute('value');
     }
-    return response.arrayBuffer();
+    setStatus(known && total ? `Loading… ${kB(got)} of ${kB(total)} kB` : `Loading… ${kB(got)} kB`);
   }
 
+  // The file's bytes, counted into the progress as they arrive.
+  async function fetchFile(name, what) {
+    let response;
+    const entry = { got: 0, total: 0 };
+    progress.files.set(name, entry);
+    try {
+      response = await fetch(name, { credentials: 'same-origin' });
+      if (!response.ok) {
+        throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (the server answered ${response.status} ${response.statusText}).`);
+      }
+      // The length on the line, which may be the compressed one: the bar
+      // then counts against the larger of the two.
+      entry.total = Number(response.headers.get('Content-Length')) || 0;
+      if (!response.body || !response.body.getReader) {
+        const whole = await response.arrayBuffer();
+        entry.got = whole.byteLength;
+        showProgress();
+        return whole;
+      }
+      const reader = response.body.getReader();
+      const parts = [];
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        entry.got += value.byteLength;
+        showProgress();
+      }
+      const whole = new Uint8Array(entry.got);
+      let at = 0;
+      for (const part of parts) {
+        whole.set(part, at);
+        at += part.byteLength;
+      }
+      entry.total = entry.got;
+      showProgress();
+      return whole.buffer;
+    } catch (error) {
+      if (error instanceof LoadFailure) throw error;
+      throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (${error.message}).${overHttp}`);
+    }
+  }
+
+  // Loads a script once; its element goes again once it has run.
   function loadScript(src, what) {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
       script.src = src;
-      script.onload = () => resolve(script);
-      script.onerror = () => reject(new LoadFailure(`The game could not start: ${what}, ${src}, did not load.${overHttp}`));
+      script.onload = () => {
+        script.remove();
+        resolve();
+      };
+      script.onerror = () => {
+        script.remove();
+        reject(new LoadFailure(`The game could not start: ${what}, ${src}, did not load.${overHttp}`));
+      };
       document.body.appendChild(script);
     });
   }
@@ -516,6 +578,21 @@
     }
   }
 
+  // The list of the game's files (eggcatch.data.js): its text, run again
+  // for each program run; it must name the data package's size.
+  async function loadFileList() {
+    const bytes = await fetchFile('eggcatch.data.js', 'the list of its files');
+    const text = new TextDecoder().decode(bytes);
+    let runList;
+    try {
+      runList = new Function('Module', text);
+    } catch (error) {
+      throw new LoadFailure(`The game could not start: the list of its files, eggcatch.data.js, is not one (${error.message}).`);
+    }
+    const size = /"remote_package_size":\s*(\d+)/.exec(text);
+    return { run: runList, size: size ? Number(size[1]) : -1 };
+  }
+
   async function boot() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       fail('The game could not start: this browser has no WebAssembly, which the game is made of. ' +
@@ -524,12 +601,16 @@
     }
     layout();
     try {
-      [loaded.data, loaded.wasm] = await Promise.all([
-        fetchFile('eggcatch.data', 'its pictures and driver file'), loadWasm(), loadProgram()]);
+      [loaded.data, loaded.wasm, loaded.fileList] = await Promise.all([
+        fetchFile('eggcatch.data', 'its pictures and driver file'), loadWasm(), loadFileList(), loadProgram()]);
+      if (loaded.data.byteLength !== loaded.fileList.size) {
+        throw new LoadFailure(`The game could not start: eggcatch.data (${loaded.data.byteLength} bytes) does not belong with eggcatch.data.js, which expects ${loaded.fileList.size} bytes.`);
+      }
     } catch (error) {
       fail(error instanceof LoadFailure ? error.message : `The game could not start: ${error}`);
       return;
     }
+    progress.bar.hidden = true;
     startRun();
   }
 
@@ -616,11 +697,7 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       // The files come from what the page fetched.
-      getPreloadedPackage(name, size) {
-        if (loaded.data.byteLength !== size) {
-          fail(`The game could not start: eggcatch.data (${loaded.data.byteLength} bytes) does not belong with eggcatch.data.js, which expects ${size} bytes.`);
-          throw new LoadFailure(page.failure);
-        }
+      getPreloadedPackage() {
         return loaded.data.slice(0);
       },
       instantiateWasm(imports, receive) {
@@ -639,13 +716,15 @@
         if (mine()) setStatus(soundRate() ? 'Running, with sound.' : 'Running.');
       },
     };
-    // The files' loader finds the module under the global name Module.
-    window.Module = moduleArg;
-    loadScript('eggcatch.data.js', 'the list of its files').then(() => {
-      if (run !== thisRun || page.failure) return;
+    // The list of files hangs its loading onto the module, then the
+    // program starts.
+    try {
+      loaded.fileList.run(moduleArg);
       const started = window.createEggcatch(moduleArg);
       if (started && typeof started.catch === 'function') started.catch(() => {});
-    }, (error) => fail(error.message));
+    } catch (error) {
+      fail(`The game could not start: ${error.message || error}`);
+    }
   }
 
   function endRun(thisRun, text) {
