@@ -35,7 +35,14 @@
     // where they came from.
     sent: [],
     pads: [],
-    audio: { state: 'waiting for a key', rate: 0, posted: 0, player: null },
+    audio: { state: 'waiting for a key', rate: 0, posted: 0, player: null, onsets: [] },
+    // The page's tab is hidden: the game waits, its sound quiet.
+    hidden: false,
+    // The machine time the program has reached, in milliseconds.
+    machineMs: 0,
+    // How often the program has slept, handed over sound and had a frame
+    // drawn: what wakes the page.
+    counts: { sleeps: 0, posts: 0, draws: 0 },
     // The program's calls of the current run (see `glue` below).
     glue: null,
   };
@@ -371,21 +378,23 @@
   }
 
   // Between runs Start is "Play again", once the end has had a moment.
-  (function pollBetweenRuns() {
-    if (!running()) {
-      pollPads((index, before, now) => {
-        const start = bit('start');
-        if ((now.buttons & start) && !(before.buttons & start) && run && run.ended &&
-            performance.now() - run.endedAt > 1000) {
-          playAgain();
-        }
-      });
-    }
-    setTimeout(pollBetweenRuns, 100);
-  })();
+  let betweenRuns = 0;
+  function pollBetweenRuns() {
+    betweenRuns = 0;
+    if (!run || !run.ended) return;
+    pollPads((index, before, now) => {
+      const start = bit('start');
+      if ((now.buttons & start) && !(before.buttons & start) && run && run.ended &&
+          performance.now() - run.endedAt > 1000) {
+        playAgain();
+      }
+    });
+    if (run.ended) betweenRuns = setTimeout(pollBetweenRuns, 100);
+  }
 
   // --- sound: an AudioWorklet plays what the program renders ------------
   const sound = { context: null, node: null, starting: false, off: false };
+  const SOUND_BUFFER_S = 0.02;
 
   function soundRate() {
     return sound.node && sound.context.state === 'running' ? sound.context.sampleRate : 0;
@@ -398,10 +407,27 @@
     flashPanel();
   }
 
+  // A hidden page: the program waits (see glue.hidden) and the sound
+  // pauses where it is; shown again, both go on from there.
+  const shownAgain = [];
+  function visibilityChanged() {
+    const hidden = document.visibilityState === 'hidden';
+    if (hidden === page.hidden) return;
+    page.hidden = hidden;
+    if (hidden) {
+      if (sound.context && sound.context.state === 'running') sound.context.suspend().catch(() => {});
+      if (run && run.wake) run.wake();
+    } else {
+      if (sound.context && running()) sound.context.resume().catch(() => {});
+      for (const resolve of shownAgain.splice(0)) resolve();
+    }
+  }
+  document.addEventListener('visibilitychange', visibilityChanged);
+
   function unlockSound() {
     if (sound.off) return;
     if (sound.context) {
-      if (sound.context.state === 'suspended') sound.context.resume().catch(() => {});
+      if (sound.context.state === 'suspended' && !page.hidden) sound.context.resume().catch(() => {});
       return;
     }
     startSound();
@@ -415,7 +441,9 @@
     }
     let context;
     try {
-      context = new AudioContextClass({ latencyHint: 'interactive' });
+      // A 20 ms hardware buffer: the sound threads wake 50 times a second
+      // rather than a hundred, for a few milliseconds more of latency.
+      context = new AudioContextClass({ latencyHint: SOUND_BUFFER_S });
     } catch (error) {
       soundOff(`the browser would not open its sound output (${error.message}).`);
       return;
@@ -440,9 +468,19 @@
       numberOfInputs: 0,
       numberOfOutputs: 1,
       outputChannelCount: [1],
-      processorOptions: { cushionMs: 40, slackMs: 120 },
+      processorOptions: { cushionMs: 10, slackMs: 60, limitMs: 2000 },
     });
-    node.port.onmessage = (e) => { page.audio.player = e.data; };
+    sound.context = context;
+    page.soundContext = context;
+    node.port.onmessage = (e) => {
+      page.audio.player = e.data;
+      // The context's times of the first samples of runs of sound, as they
+      // left the player (for the benchmark's latency).
+      if (e.data.onsets) {
+        page.audio.onsets.push(...e.data.onsets);
+        if (page.audio.onsets.length > 100) page.audio.onsets.splice(0, page.audio.onsets.length - 100);
+      }
+    };
     node.connect(context.destination);
     sound.node = node;
     const noteState = () => {
@@ -636,6 +674,13 @@
 
     let image = null;
     const mine = () => run === thisRun && !thisRun.ended;
+    const draw = () => {
+      thisRun.drawing = 0;
+      if (run !== thisRun || !image) return;
+      context2d.putImageData(image, 0, 0);
+      ++page.framesShown;
+      ++page.counts.draws;
+    };
     const glue = {
       openDisplay() {
         if (!mine()) return;
@@ -656,8 +701,9 @@
           image = context2d.createImageData(width, height);
         }
         image.data.set(rgba);
-        context2d.putImageData(image, 0, 0);
-        ++page.framesShown;
+        // Drawn when the browser next draws the page: at most once a
+        // display frame, however often the program hands one over.
+        if (!thisRun.drawing) thisRun.drawing = requestAnimationFrame(draw);
       },
       writeText(text) {
         if (!mine()) return;
@@ -680,8 +726,31 @@
         if (!mine() || !sound.node) return;
         const copy = samples.slice();
         page.audio.posted += copy.length;
+        ++page.counts.posts;
         sound.node.port.postMessage(copy, [copy.buffer]);
       },
+      // The program's sleep: until `ms` from now, or until the page is
+      // hidden (the program then waits for it to show).
+      sleep(ms) {
+        ++page.counts.sleeps;
+        return new Promise((resolve) => {
+          const done = () => {
+            clearTimeout(timer);
+            thisRun.wake = null;
+            resolve();
+          };
+          const timer = setTimeout(done, ms);
+          thisRun.wake = done;
+        });
+      },
+      hidden() { return mine() && page.hidden; },
+      shown() {
+        return new Promise((resolve) => {
+          if (!page.hidden || !mine()) resolve();
+          else shownAgain.push(resolve);
+        });
+      },
+      machineTime(ms) { page.machineMs = ms; },
       programEnded(code) {
         if (!mine()) return;
         page.exitCode = code;
@@ -736,6 +805,7 @@
     body.classList.add('ended');
     layout();
     againButton.focus({ preventScroll: true });
+    if (!betweenRuns) pollBetweenRuns();
     // Let the last sound play out, then let the device rest until the next run.
     setTimeout(() => {
       if (run === thisRun && sound.context && sound.context.state === 'running') sound.context.suspend();
