@@ -680,6 +680,8 @@
       context2d.putImageData(image, 0, 0);
       ++page.framesShown;
       ++page.counts.draws;
+      // The first picture, on the page's clock (from the start of loading).
+      if (!page.firstPictureMs) page.firstPictureMs = performance.now();
     };
     const glue = {
       openDisplay() {

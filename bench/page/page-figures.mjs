@@ -184,12 +184,11 @@ async function loadFigures(browser, server) {
   await cdp.send('Network.emulateNetworkConditions', {
     offline: false, latency: 562.5, downloadThroughput: 180 * 1024, uploadThroughput: 84 * 1024,
   });
-  const t0 = Date.now();
   await page.goto(server.url + 'eggcatch.html', { waitUntil: 'commit' });
-  const first = await waitFor(() => page.evaluate(() => window.eggcatchPage.framesShown > 0), 60000);
-  const ms = Date.now() - t0;
+  // From the start of the navigation, as the page's clock counts.
+  const ms = await waitFor(() => page.evaluate(() => window.eggcatchPage?.firstPictureMs), 60000);
   say(`first picture after ${ms} ms`);
-  figures.push(['page_first_picture_ms', first ? String(ms) : 'nan']);
+  figures.push(['page_first_picture_ms', ms ? ms.toFixed(0) : 'nan']);
   await context.close();
 }
 
@@ -209,7 +208,8 @@ function sizeFigures() {
   figures.push(['page_download_gzip_bytes', String(gzip)]);
 }
 
-const server = await serve(build);
+// Served as most web servers serve such files: compressed.
+const server = await serve(build, 0, { gzip: true });
 const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true,
   args: ['--autoplay-policy=no-user-gesture-required'] });
 try {
