@@ -29,6 +29,8 @@
     displayOpen: false,
     failure: null,
     layout: null,
+    // Whether the service worker keeps the game for offline play.
+    offline: null,
     // A key, touch or button has come (the note over the picture goes).
     inputSeen: false,
     // The last key presses and gamepad changes handed to the program, with
@@ -650,6 +652,16 @@
     }
     progress.bar.hidden = true;
     startRun();
+    keepForOffline();
+  }
+
+  // Once the game has started, a service worker keeps its files for the
+  // next visit, with or without a network (and lets the page install).
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('service-worker.js').then(
+      () => { page.offline = 'kept'; },
+      (error) => { page.offline = `not kept: ${error.message || error}`; });
   }
 
   // --- program runs ------------------------------------------------------

@@ -14,6 +14,7 @@ const types = {
   '.data': 'application/octet-stream',
   '.css': 'text/css; charset=utf-8',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Starts serving `folder`; resolves to { url, close() }.  The files named in
