@@ -43,7 +43,7 @@ DEB_PACKAGES=(dpkg-dev file)
 # The browser build and its tests: Debian's emscripten (which brings Debian's
 # nodejs), Chromium, and npm for the test library.
 WEB_PACKAGES=(emscripten python3)
-BROWSER_TEST_PACKAGES=(chromium nodejs npm)
+BROWSER_TEST_PACKAGES=(chromium firefox-esr nodejs npm)
 
 # The packages of a named set, one a line.
 package_set() {
