@@ -470,7 +470,10 @@
       numberOfInputs: 0,
       numberOfOutputs: 1,
       outputChannelCount: [1],
-      processorOptions: { cushionMs: 10, slackMs: 60, limitMs: 2000 },
+      // As the program hands its sound over (src/host/web/web_face.cpp):
+      // a cushion of kSoundLead, samples up to kSoundAhead before they are
+      // due.
+      processorOptions: { cushionMs: 10, aheadMs: 40, slackMs: 30, limitMs: 2000 },
     });
     sound.context = context;
     page.soundContext = context;

@@ -1,11 +1,13 @@
 // The PC speaker's player on the audio thread: it plays the samples that the
 // program renders in machine time, in order, from a queue that it keeps a
 // steady cushion deep.  When the queue runs dry (the page stalled) it waits
-// in silence until the cushion is full again; when it has grown deeper than
-// the cushion and its slack (the sound started late after its first key,
-// the program caught up after a stall, the clocks drifted) it leaves out
-// silent samples until it is back at the cushion, so that no sound is cut;
-// past its limit it drops the oldest samples outright.  A message
+// in silence until the cushion is full again.  The program hands over its
+// samples up to `aheadMs` before they are due, so the queue is at most the
+// cushion and that deep; when it has grown deeper than that and its slack
+// (the sound started late after its first key, the program caught up after
+// a stall, the clocks drifted) the player leaves out silent samples until it
+// is back there, so that no sound is cut; past its limit it drops the
+// oldest samples outright.  A message
 // { reset: true } empties it for the next program run.
 class SpeakerPlayer extends AudioWorkletProcessor {
   constructor(options) {
@@ -13,7 +15,8 @@ class SpeakerPlayer extends AudioWorkletProcessor {
     const o = (options && options.processorOptions) || {};
     const samples = (ms) => Math.round((ms * sampleRate) / 1000);
     this.cushion = samples(o.cushionMs ?? 10);
-    this.slack = this.cushion + samples(o.slackMs ?? 60);
+    this.target = this.cushion + samples(o.aheadMs ?? 40);
+    this.slack = this.target + samples(o.slackMs ?? 30);
     this.limit = Math.max(this.slack, samples(o.limitMs ?? 2000));
     this.queue = [];
     this.offset = 0;  // samples of queue[0] already played
@@ -76,9 +79,10 @@ class SpeakerPlayer extends AudioWorkletProcessor {
           this.offset = 0;
         }
         if (v === 0) {
-          // Too deep: silence is left out until the cushion is reached.
+          // Too deep: silence is left out until the queue is as deep as it
+          // should be.
           if (this.catchingUp) {
-            if (this.level > this.cushion) {
+            if (this.level > this.target) {
               ++this.stats.skipped;
               continue;
             }

@@ -88,10 +88,10 @@ async function processes(browser) {
   return processInfo;
 }
 
-async function openPage(browser, server, viewport = { width: 960, height: 720 }) {
+async function openPage(browser, server, query = '', viewport = { width: 960, height: 720 }) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
-  await page.goto(server.url + 'eggcatch.html');
+  await page.goto(server.url + 'eggcatch.html' + query);
   await waitFor(() => page.evaluate(() => window.eggcatchPage.framesShown > 0));
   return { context, page };
 }
@@ -124,6 +124,11 @@ async function cpuFigures(browser, server) {
   const gpuUsed = gpu.reduce((s, p, i) => s + cpuNow(p) - gpuBefore[i], 0);
   const threadsAfter = {};
   const rendererWakes = switches(renderers[busiest].id, threadsAfter) - sw[busiest];
+  let voluntary = 0;
+  for (const [name, n] of Object.entries(threadsAfter)) {
+    if (/\(nonvoluntary\)$/.test(name)) voluntary -= n - (threadsBefore[busiest][name] || 0);
+    else if (!/\(cpu ms\)$/.test(name)) voluntary += n - (threadsBefore[busiest][name] || 0);
+  }
   for (const [name, n] of Object.entries(threadsAfter)) {
     const d = n - (threadsBefore[busiest][name] || 0);
     if (d > elapsed) say(`  ${name}: ${(d / elapsed).toFixed(0)}/s`);
@@ -134,14 +139,19 @@ async function cpuFigures(browser, server) {
   figures.push(['page_idle_cpu_fraction', ((used[busiest] + gpuUsed) / elapsed).toFixed(4)]);
   figures.push(['page_renderer_cpu_fraction', (used[busiest] / elapsed).toFixed(4)]);
   figures.push(['page_wakeups_per_s', (rendererWakes / elapsed).toFixed(0)]);
+  // The switches the renderer asked for itself: without those a busy
+  // machine forces on it.
+  figures.push(['page_wakeups_voluntary_per_s', (voluntary / elapsed).toFixed(0)]);
   await context.close();
 }
 
 // A key to its click: the page notes each key event's time on the audio
 // context's clock; the player notes the first sample of each run of sound
-// after silence as it leaves it.
+// after silence as it leaves it.  On the ideal machine, as the window's
+// benchmark, so that the click follows its key at once (the period PC
+// first draws the wolf).
 async function latencyFigures(browser, server) {
-  const { context, page } = await openPage(browser, server);
+  const { context, page } = await openPage(browser, server, '?machine=ideal');
   await page.keyboard.press('g');
   await waitFor(() => page.evaluate(() => (window.eggcatchPage.audio.player?.played ?? 0) > 0));
   const keys = ['Home', 'PageUp', 'PageDown', 'End'];

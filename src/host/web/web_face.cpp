@@ -77,10 +77,11 @@ constexpr double kRunAheadMs = 25.0;
 // it): the sound starts this far back in machine time, so that its first
 // block fills the cushion at once.
 constexpr pc::MachineTime kSoundLead = std::chrono::milliseconds(10);
-// Samples go to the page this far ahead of the host's clock, and a long
-// sleep wakes at least every kSoundSlice while the sound plays, to hand
-// over the next block.
-constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(20);
+// Samples go to the page this far ahead of the host's clock (more than a
+// wake's run ahead, so the player has the next block before it needs it),
+// and a long sleep wakes at least every kSoundSlice while the sound plays,
+// to hand over the next block.  web/page.js tells the player both.
+constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(40);
 constexpr pc::web::PageTime kSoundSlice{kRunAheadMs};
 
 // The page's clock now.
