@@ -218,8 +218,9 @@ function sizeFigures() {
   figures.push(['page_download_gzip_bytes', String(gzip)]);
 }
 
-// Served as most web servers serve such files: compressed.
-const server = await serve(build, 0, { gzip: true });
+// Served as most web servers serve such files: compressed (or plain, as
+// python3 -m http.server does, with EGGCATCH_PAGE_BENCH_PLAIN set).
+const server = await serve(build, 0, { gzip: !process.env.EGGCATCH_PAGE_BENCH_PLAIN });
 const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true,
   args: ['--autoplay-policy=no-user-gesture-required'] });
 try {
