@@ -86,7 +86,7 @@ void ServerFigures(SoundServerKind server, const std::string& suffix, bool withG
 
   const double latency = Median(idle.clickLatencyMs);
   // 25 ms is not to be had without dropouts under load here: the face asks
-  // the server for the least that had none (see the README).
+  // the server for the least that had none (docs/sound.md).
   Figure f =
       NewFigure("tone_latency_ms_" + suffix, latency, ran && !idle.clickLatencyMs.empty(),
                 withGoals ? "<= 25, else the least without dropouts under load" : "report", 2);
