@@ -69,14 +69,14 @@ esac
 rm -rf "$strip_check"
 
 echo "== lintian"
-# No error; a warning only where the README's Installing section names it
+# No error; a warning only where docs/installing.md names it
 # (as `tag`) with its reason.  Pedantic and informational tags are shown.
 report="$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
 [ -z "$report" ] && echo "lintian: nothing to report" || printf '%s\n' "$report"
 ! grep -q '^E: ' <<<"$report" || fail "lintian reports errors"
 while read -r tag; do
   [ -n "$tag" ] || continue
-  grep -qF -- "\`$tag\`" "$root/README.md" || fail "lintian warns $tag, which the README does not list"
+  grep -qF -- "\`$tag\`" "$root/docs/installing.md" || fail "lintian warns $tag, which docs/installing.md does not list"
 done < <(sed -n 's/^W: [^ ]*: \([^ ]*\).*/\1/p' <<<"$report" | sort -u)
 
 echo "== the licence"
