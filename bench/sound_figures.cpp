@@ -37,8 +37,8 @@ SoundGame Play(SoundServerKind server, bool loaded, const char* what) {
   options.keys = true;
   options.loaded = loaded;
   // The idle game, which gives the click's latency, runs the ideal machine:
-  // on the period PC the click follows the key by the turn's own 0.11 s of
-  // drawing, which is the game's and not the sound's.  The loaded game runs
+  // on the period PC the click follows the key by the turn's own drawing,
+  // which is the game's time and not the sound's.  The loaded game runs
   // the period PC, as players have it.
   if (!loaded) options.env["EGGCATCH_MACHINE"] = "ideal";
   SoundGame game = testing_support::PlaySoundGame(options);
