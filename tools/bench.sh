@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/ci/packages.sh"
 # The build, and for the program in a window: a virtual display, keys and a
 # window manager for full screen; for its sound, a PulseAudio server and parec.
 ensure_sets bench
-cmake -S "$eggcatch_root" -B "$BUILD_BENCH" -G Ninja -DCMAKE_BUILD_TYPE=Release -DEGGCATCH_TESTS=OFF >/dev/null
+configure_preset bench "$BUILD_BENCH"
 cmake --build "$BUILD_BENCH" -j "$JOBS" --target eggcatch eggcatch-bench
 args=()
 while (($#)); do
