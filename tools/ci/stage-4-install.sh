@@ -91,10 +91,11 @@ grep -q 'Permission is hereby granted, free of charge' <<<"$copyright" \
 (cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null)
 source_archive="$build/eggcatch.tar.xz"
 [ -f "$source_archive" ] || fail "cpack made no $source_archive"
-tar -tJf "$source_archive" | grep -qE '^[^/]+/LICENSE$' || fail "$(basename "$source_archive") lacks LICENSE"
+# (Listed first: grep -q stopping early would cut tar off.)
+listing="$(tar -tJf "$source_archive")"
+grep -qE '^[^/]+/LICENSE$' <<<"$listing" || fail "$(basename "$source_archive") lacks LICENSE"
 # It unpacks into eggcatch/, the folder the README's commands name.
-! tar -tJf "$source_archive" | grep -qvE '^eggcatch/' \
-  || fail "$(basename "$source_archive") holds files outside eggcatch/"
+! grep -qvE '^eggcatch/' <<<"$listing" || fail "$(basename "$source_archive") holds files outside eggcatch/"
 echo "ok: MIT in the package's copyright file, LICENSE in $(basename "$source_archive")"
 
 echo "== install with apt"
