@@ -91,11 +91,10 @@ grep -q 'Permission is hereby granted, free of charge' <<<"$copyright" \
 (cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null)
 source_archive="$build/eggcatch.tar.xz"
 [ -f "$source_archive" ] || fail "cpack made no $source_archive"
-# (Listed first: grep -q stopping early would cut tar off.)
-listing="$(tar -tJf "$source_archive")"
-grep -qE '^[^/]+/LICENSE$' <<<"$listing" || fail "$(basename "$source_archive") lacks LICENSE"
+source_files="$(tar -tJf "$source_archive")"
+grep -qE '^[^/]+/LICENSE$' <<<"$source_files" || fail "$(basename "$source_archive") lacks LICENSE"
 # It unpacks into eggcatch/, the folder the README's commands name.
-! grep -qvE '^eggcatch/' <<<"$listing" || fail "$(basename "$source_archive") holds files outside eggcatch/"
+! grep -qvE '^eggcatch/' <<<"$source_files" || fail "$(basename "$source_archive") holds files outside eggcatch/"
 echo "ok: MIT in the package's copyright file, LICENSE in $(basename "$source_archive")"
 
 echo "== install with apt"
