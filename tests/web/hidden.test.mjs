@@ -9,19 +9,13 @@
 // answer "hidden" and sends visibilitychange, as the browser does when a
 // tab goes to the background.  The page knows hiding only by that property
 // and that event, so it meets exactly what a real hidden tab shows it.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  WOLF_AREA, buildDir, canvasRgb, launchBrowser, openGame, readPoses, settle, waitFor,
+  WOLF_AREA, browserForTests, buildDir, canvasRgb, readPoses, settle, waitFor,
 } from './helpers.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 const poses = readPoses();
 
@@ -45,7 +39,7 @@ const look = (page) => page.evaluate(() => {
 });
 
 test('a hidden page waits, and goes on from where it was when shown', async () => {
-  const game = await openGame(browser, buildDir);
+  const game = await browser.open(buildDir);
   try {
     const page = game.page;
     assert.equal(await settle(page, poses['lower-left'], { only: WOLF_AREA }), 0, 'the game runs');

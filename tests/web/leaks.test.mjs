@@ -3,17 +3,11 @@
 // JS heap after thirty more runs are what they were before them (the
 // program runs' instances freed with all they hung on the page), as the
 // browser's DevTools protocol counts them after a garbage collection.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { buildDir, ended, launchBrowser, openGame, waitFor } from './helpers.mjs';
+import { browserForTests, buildDir, ended, waitFor } from './helpers.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 async function counts(page, cdp) {
   // Collected twice: what one collection frees may let the next free more.
@@ -26,7 +20,7 @@ async function counts(page, cdp) {
 }
 
 test('thirty runs of Play again leave listeners, elements and heap flat', async (t) => {
-  const game = await openGame(browser, buildDir);
+  const game = await browser.open(buildDir);
   try {
     const page = game.page;
     const cdp = await page.context().newCDPSession(page);

@@ -2,24 +2,18 @@
 // service worker holds the game's files, so that the page reloads and plays
 // with the network gone; the browser finds it installable (a manifest with
 // the icons, a service worker).
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  WOLF_AREA, buildDir, launchBrowser, openGame, readPoses, settle, waitFor,
+  WOLF_AREA, browserForTests, buildDir, readPoses, settle, waitFor,
 } from './helpers.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 const poses = readPoses();
 
 test('after one visit the page installs, reloads and plays with no network', async () => {
-  const game = await openGame(browser, buildDir);
+  const game = await browser.open(buildDir);
   try {
     const page = game.page;
     assert.equal(await settle(page, poses['lower-left'], { only: WOLF_AREA }), 0, 'the game runs');
