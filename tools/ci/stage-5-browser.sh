@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser stage: builds the web version with Debian's emscripten, records
 # what the headless machine shows with the same files, and runs the page's
-# tests (Playwright's library driving Debian's Chromium, the page served on
+# tests (Playwright's library driving Debian's Chromium, and puppeteer-core driving
+# Debian's Firefox ESR over WebDriver BiDi, the page served on
 # 127.0.0.1) under the Node.js on PATH: Debian 12's own (18) or a newer one.
 # Installs the Debian and npm packages it needs.
 #
@@ -38,5 +39,5 @@ rm -rf "$web/reference" "$web/test-artifacts"
 
 cd "$tests"
 npm ci --engine-strict --no-audit --no-fund --loglevel=error
-EGGCATCH_WEB_BUILD="$web" CHROMIUM="$(command -v chromium)" \
+EGGCATCH_WEB_BUILD="$web" CHROMIUM="$(command -v chromium)" FIREFOX="$(command -v firefox-esr)" \
   node --test
