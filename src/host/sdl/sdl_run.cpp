@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "host/sdl/frame_trace.h"
+#include "host/sdl/x11_errors.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -40,6 +41,16 @@ int SdlSession::Run(const std::function<void()>& program, MachineConfig config) 
 }
 
 namespace {
+
+// What ends the process at once when the display's connection is lost:
+// the running session's stop, or after it the program's own code.
+std::atomic<SdlSession*> runningSession{nullptr};
+std::atomic<int> endedCode{255};
+
+int StopRunningSession() {
+  SdlSession* session = runningSession.load();
+  return session ? session->StopNow() : endedCode.load();
+}
 
 // The signals that act as Ctrl-Break: SIGINT (Ctrl+C at the terminal),
 // SIGTERM, and SIGHUP, the terminal closed, as a window closed is.  A
@@ -96,9 +107,15 @@ int RunWithSdl(const std::function<void()>& program, MachineConfig machine) {
         session.Interrupt();
       }
     });
+    // Before SDL's video comes up (at the program's first window), so
+    // that SDL hands X's errors on to these.
+    runningSession.store(&session);
+    InstallX11ErrorHandlers(StopRunningSession);
     code = session.Run(program, machine);
     watching.store(false);
     watcher.join();
+    endedCode.store(code);
+    runningSession.store(nullptr);
   }
   SDL_Quit();
   return code;

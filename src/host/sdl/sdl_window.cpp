@@ -7,6 +7,8 @@
 #include <string>
 
 #include "host/sdl/frame_trace.h"
+#include "host/sdl/wake_gate.h"
+#include "host/sdl/x11_errors.h"
 
 namespace pc {
 namespace {
@@ -104,6 +106,7 @@ bool SdlWindow::Open() {
   }
   painter_.Forget();
   SDL_StartTextInput();
+  X11WatchWindow(true);
   return true;
 }
 
@@ -144,9 +147,15 @@ void SdlWindow::Hide() {
 
 void SdlWindow::Close() {
   if (!window_) return;
+  X11WatchWindow(false);
   SDL_StopTextInput();
   painter_.Forget();
-  SDL_DestroyWindow(window_);
+  // No other thread is on its way to waking the main thread through this
+  // window, nor starts to until it is gone.
+  {
+    const auto gate = EnterWakeGate();
+    SDL_DestroyWindow(window_);
+  }
   window_ = nullptr;
 }
 

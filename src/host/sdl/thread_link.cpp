@@ -1,6 +1,8 @@
 // The hand-over between the program's thread and the main thread.
 #include "host/sdl/thread_link.h"
 
+#include "host/sdl/wake_gate.h"
+
 namespace pc {
 
 ThreadLink::ThreadLink() {
@@ -13,6 +15,9 @@ void ThreadLink::Post(Wake what) {
   SDL_Event e{};
   e.type = eventType_;
   e.user.code = what;
+  // SDL wakes the main thread's wait by sending to the window: not while
+  // the window is being destroyed.
+  const auto gate = EnterWakeGate();
   SDL_PushEvent(&e);
 }
 
