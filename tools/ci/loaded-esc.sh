@@ -11,7 +11,10 @@
 #          ("0,1"); empty or "all": every core
 # EGGCATCH_PROGRAM names the program (build-test/eggcatch), EGGCATCH_AUDIO
 # SDL's sound driver for it ("dummy"; "disk" records to a scratch file,
-# and SDL's one line announcing that is not counted).
+# and SDL's lines announcing that is not counted), EGGCATCH_ESC_AFTER the
+# seconds from the window's showing to Esc (0.5), and EGGCATCH_X_LOAD=1
+# keeps the display server busy too, with screenshots of the whole screen
+# one after another (as the end-to-end tests take them).
 # Prints one line per failed game and the count at the end; exit status 1
 # when any game failed.
 set -uo pipefail
@@ -56,6 +59,10 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$scratch/display")"
 unset WAYLAND_DISPLAY
 
+if [ "${EGGCATCH_X_LOAD:-0}" = 1 ]; then
+  "${pin[@]}" bash -c 'while :; do xwd -root -silent >/dev/null 2>&1; done' &
+  loops+=($!)
+fi
 for _ in $(seq $((2 * cores))); do
   "${pin[@]}" bash -c 'while :; do :; done' &
   loops+=($!)
@@ -77,7 +84,7 @@ for game in $(seq "$games"); do
   done
   if [ -n "$window" ]; then
     xdotool windowfocus --sync "$window" 2>/dev/null
-    sleep 0.5
+    sleep "${EGGCATCH_ESC_AFTER:-0.5}"
     xdotool key Escape 2>/dev/null
   fi
   status=
@@ -92,10 +99,12 @@ for game in $(seq "$games"); do
   wait "$pid"
   code=$?
   [ -n "$status" ] || status=$code
-  grep -v "^WARNING: You are using the SDL disk i/o audio driver" "$scratch/err" >"$scratch/said"
+  grep -v -e "^CRITICAL: You are using the SDL disk i/o audio driver" \
+    -e "^CRITICAL:  Writing to file \[$scratch/audio.raw\]" "$scratch/err" >"$scratch/said"
   if [ "$status" != 0 ] || [ -s "$scratch/said" ] || [ -z "$window" ]; then
     failed=$((failed + 1))
-    echo "game $game: exit $status${window:- (no window)}: $(head -c 300 "$scratch/said" | tr '\n' ' ')"
+    [ -n "$window" ] || status="$status (no window)"
+    echo "game $game: exit $status: $(head -c 300 "$scratch/said" | tr '\n' ' ')"
   fi
 done
 echo "loaded-esc: $failed of $games games failed"
