@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "host/common/terminal_charset.h"
 #include "host/sdl/frame_trace.h"
 #include "host/sdl/x11_errors.h"
 #include "pc/machine/machine.h"
@@ -89,6 +90,9 @@ int RunWithSdl(const std::function<void()>& program, MachineConfig machine) {
   const sigset_t stops = BreakSignals();
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
+  // The terminal's character set, from the locale, while this is the only
+  // thread.
+  LocaleTerminalCharset();
   const bool events = SDL_Init(SDL_INIT_EVENTS) == 0;
   if (!events) std::fprintf(stderr, "eggcatch: SDL's events: %s\n", SDL_GetError());
   int code = 0;
