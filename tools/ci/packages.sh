@@ -28,7 +28,7 @@ configure_test_build() {
 }
 
 # What building the program needs.
-BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
 # What the tests need besides: GoogleTest, clang and its sanitizer run-times
 # for the fuzzers, clang-format for the layout check of the C++ files, a
 # virtual display with keys and screenshots for the real program, a
