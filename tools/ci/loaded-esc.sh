@@ -12,9 +12,11 @@
 # EGGCATCH_PROGRAM names the program (build-test/eggcatch), EGGCATCH_AUDIO
 # SDL's sound driver for it ("dummy"; "disk" records to a scratch file,
 # and SDL's lines announcing that is not counted), EGGCATCH_ESC_AFTER the
-# seconds from the window's showing to Esc (0.5), and EGGCATCH_X_LOAD=1
-# keeps the display server busy too, with screenshots of the whole screen
-# one after another (as the end-to-end tests take them).
+# seconds from the window's showing to Esc (2.5: the start screen stands),
+# and EGGCATCH_X_LOAD (1) whether the display server is kept busy too, with
+# screenshots of the whole screen one after another (as the end-to-end
+# tests take them): a server slow to take requests is what lets a wake-up
+# sent to the window arrive after the window's end.
 # Prints one line per failed game and the count at the end; exit status 1
 # when any game failed.
 set -uo pipefail
@@ -59,7 +61,7 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$scratch/display")"
 unset WAYLAND_DISPLAY
 
-if [ "${EGGCATCH_X_LOAD:-0}" = 1 ]; then
+if [ "${EGGCATCH_X_LOAD:-1}" = 1 ]; then
   "${pin[@]}" bash -c 'while :; do xwd -root -silent >/dev/null 2>&1; done' &
   loops+=($!)
 fi
@@ -84,7 +86,7 @@ for game in $(seq "$games"); do
   done
   if [ -n "$window" ]; then
     xdotool windowfocus --sync "$window" 2>/dev/null
-    sleep "${EGGCATCH_ESC_AFTER:-0.5}"
+    sleep "${EGGCATCH_ESC_AFTER:-2.5}"
     xdotool key Escape 2>/dev/null
   fi
   status=
