@@ -1,6 +1,7 @@
 // The hand-over between the program's thread and the main thread.
 #include "host/sdl/thread_link.h"
 
+#include "host/sdl/frame_trace.h"
 #include "host/sdl/wake_gate.h"
 
 namespace pc {
@@ -90,7 +91,10 @@ void ThreadLink::Answer(bool ok) {
 void ThreadLink::QueueKey(const KeyStroke& key) {
   {
     std::lock_guard lock(mutex_);
-    if (keyCount_ == kKeyQueue) return;
+    if (keyCount_ == kKeyQueue) {
+      TraceKeyDropped(key.character, key.scan);
+      return;
+    }
     keys_[keyCount_++] = key;
     keysWaiting_.store(true, std::memory_order_release);
   }
