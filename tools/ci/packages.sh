@@ -38,16 +38,17 @@ configure_test_build() {
 }
 
 # What building the program needs.
-BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
 # What the tests need besides: GoogleTest, clang and its sanitizer run-times
 # for the fuzzers, clang-format for the layout check of the C++ files, a
 # virtual display with keys and screenshots for the real program, a
 # PulseAudio server and parec to hear its sound as a player does, and the
-# desktop entry and man page checkers; acl to let the sanitizer stage's
-# throwaway user into the source's folders (root's home, for one).
+# desktop entry and man page checkers, the locales' sources from which a
+# test makes the Russian terminals' locales, and acl to let the sanitizer
+# stage's throwaway user into the source's folders (root's home, for one).
 TEST_PACKAGES=(libgtest-dev clang libclang-rt-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
-  desktop-file-utils man-db groff-base acl)
+  desktop-file-utils man-db groff-base locales acl)
 # What `cpack -G DEB` needs: dpkg-shlibdeps for the dependencies, file for
 # telling programs from data.
 DEB_PACKAGES=(dpkg-dev file)
