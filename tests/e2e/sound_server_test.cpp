@@ -120,6 +120,15 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
       if (game.stats.stalls == 0) {
         EXPECT_EQ(CheckLossTuneHeard(game, true), "") << game.faults;
       }
+      // The loss tune's last note, which the window's closing and the
+      // program's end follow at once, plays its length and no more, with
+      // the tolerance of every other tone.
+      ASSERT_FALSE(game.tones.empty());
+      const testing_support::HeardTone& last = game.tones.back();
+      EXPECT_EQ(last.pieces, 1) << game.faults;
+      EXPECT_NEAR(last.lengthMs, pc::ToMilliseconds(last.sounded.length),
+                  testing_support::kToneLengthLimitMs)
+          << game.faults;
 #endif
     }
     if (c.keys) {
