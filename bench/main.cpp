@@ -1,6 +1,8 @@
 // The benchmark of the egg catcher: measures speed, latency, CPU and memory
 // against their goals and ends with one line per figure, "name: value".
-// Usage: eggcatch-bench [--only headless|paced|window|sound]; with
+// Usage: eggcatch-bench [--only headless|paced|window|sound]; the sound's
+// loaded play lasts EGGCATCH_BENCH_SOUND_MINUTES (default 5) minutes for
+// each way of running the program (with and without real-time priority); with
 // EGGCATCH_BENCH_VERBOSE set it also prints each start and key press.
 #include <time.h>
 #include <unistd.h>
@@ -60,6 +62,10 @@ const std::vector<std::string> kFigureNames = {
     "tone_length_error_ms_pulse",
     "dropouts_per_minute_loaded",
     "last_note_cut_ms",
+    "tone_latency_ms_pulse_no_rt",
+    "tone_length_error_ms_pulse_no_rt",
+    "dropouts_per_minute_loaded_no_rt",
+    "last_note_cut_ms_no_rt",
     "tone_latency_ms_pipewire",
     "tone_length_error_ms_pipewire",
     "dropouts_per_minute_pipewire_loaded",

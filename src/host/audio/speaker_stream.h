@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -65,6 +66,8 @@ class CallbackClock {
   static constexpr int kStepRun = 8;
 
   explicit CallbackClock(int sampleRate);
+  // Forgets the card: the next callback starts the line as the first did.
+  void Reset() { *this = CallbackClock(static_cast<int>(std::lround(1e9 / nominalNsPerSample_))); }
   // A callback for the samples from `position` on ran at host time `host`.
   // True when the card jumped and the line starts afresh.
   bool Observe(std::int64_t position, HostTime host);
@@ -143,6 +146,12 @@ class SpeakerStream {
 
   // Any thread: silent from the next callback on; changes are dropped.
   void Mute() { muted_.store(true, std::memory_order_relaxed); }
+  // Any thread, before a new card's callbacks start (the sound server went
+  // away and came back, or another card took over): the card's clock is
+  // learnt afresh, the changes whose time passed while no card played are
+  // skipped (the speaker takes the last of them at once), and the next
+  // change, and the line with it, goes where the new card's clock puts it.
+  void Resume() { resume_.store(true, std::memory_order_release); }
   SpeakerStreamStats Stats() const;
   const SpeakerStreamConfig& config() const { return config_; }
 
@@ -162,6 +171,10 @@ class SpeakerStream {
   // to move.
   double Place(const Change& c);
   void RecordStarts(HostTime hostNow);
+  // At the first callback after Resume(), and until the card's new clock
+  // holds: changes due before `until` only set the speaker's state.
+  void Restart(HostTime hostNow);
+  void SkipPast(HostTime until);
   void Count(std::atomic<std::uint64_t>& counter) {
     counter.fetch_add(1, std::memory_order_relaxed);
   }
@@ -169,6 +182,7 @@ class SpeakerStream {
   SpeakerStreamConfig config_;
   SpscRing<Change, 1024> queue_;
   std::atomic<bool> muted_{false};
+  std::atomic<bool> resume_{false};
 
   // Game thread: the newest change while the queue is full, and the
   // changes handed to the queue.
@@ -193,6 +207,8 @@ class SpeakerStream {
   Change next_;
   double nextAt_ = 0.0;
   bool nextStarts_ = false;
+  // After Restart, until the new card's clock holds.
+  bool resuming_ = false;
   StartMark marks_[kMarks];
   std::size_t markHead_ = 0, markCount_ = 0;
 
