@@ -7,10 +7,10 @@
 
 namespace pc {
 
-SpeakerStreamConfig StreamConfigFor(int sampleRate, int blockFrames) {
+SpeakerStreamConfig StreamConfigFor(int sampleRate, int blockFrames, HostTime margin) {
   SpeakerStreamConfig config;
   config.sampleRate = sampleRate;
-  config.latency = HostTime{std::int64_t{blockFrames} * 1'000'000'000 / sampleRate} + kGameMargin;
+  config.latency = HostTime{std::int64_t{blockFrames} * 1'000'000'000 / sampleRate} + margin;
   return config;
 }
 

@@ -39,12 +39,15 @@ struct SpeakerStreamConfig {
 
 // Room for the game's thread to come late with a change: the drawing it
 // does before a tone (the wolf's pose before its click) and being woken
-// late, measured at up to 6.6 ms with every core of the host busy.
+// late, measured at up to 6.6 ms with every core of the host busy.  A
+// thread with real-time priority is woken on time whatever else runs: it
+// needs room for the drawing alone.
 inline constexpr HostTime kGameMargin = std::chrono::milliseconds(8);
+inline constexpr HostTime kRealtimeGameMargin = std::chrono::milliseconds(4);
 
 // The stream's setting for a card that asks for `blockFrames` samples at a
-// time at `sampleRate`.
-SpeakerStreamConfig StreamConfigFor(int sampleRate, int blockFrames);
+// time at `sampleRate`, with `margin` for the game's thread.
+SpeakerStreamConfig StreamConfigFor(int sampleRate, int blockFrames, HostTime margin = kGameMargin);
 
 // The sound card's clock as its callbacks show it: host time against
 // sample position, as a straight line fitted over the last few seconds of

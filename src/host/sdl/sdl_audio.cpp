@@ -35,8 +35,14 @@ HostTime ServerLatency() {
 
 }  // namespace
 
+// Set before any thread starts, read after: real-time priority can be had.
+namespace {
+bool realtime = false;
+}  // namespace
+
 void SdlAudio::PrepareEnvironment() {
-  const int ms = RealtimeDirectlyAllowed() ? kServerLatencyRealtimeMs : kServerLatencyMs;
+  realtime = RealtimeDirectlyAllowed();
+  const int ms = realtime ? kServerLatencyRealtimeMs : kServerLatencyMs;
   setenv(kServerLatencyVariable, std::to_string(ms).c_str(), 0);
 }
 
@@ -82,7 +88,8 @@ bool SdlAudio::Open(bool first) {
   if (device_ == 0) return false;
   if (first) {
     have_ = have;
-    stream_.emplace(StreamConfigFor(have.freq, have.samples));
+    stream_.emplace(
+        StreamConfigFor(have.freq, have.samples, realtime ? kRealtimeGameMargin : kGameMargin));
     const HostTime block{std::int64_t{have.samples} * 1'000'000'000 / have.freq};
     queued_ = block + ServerLatency() + kDrainSlack;
   } else {

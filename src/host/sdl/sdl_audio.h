@@ -33,7 +33,7 @@ class SdlAudio {
   // program's threads are woken in time whatever else runs, and the server
   // is asked for less (docs/sound.md has the measurements).
   static constexpr int kServerLatencyMs = 30;
-  static constexpr int kServerLatencyRealtimeMs = 15;
+  static constexpr int kServerLatencyRealtimeMs = 20;
   // How often the watcher looks whether the card still plays, and tries to
   // open it again once it is gone.
   static constexpr HostTime kWatchPeriod = std::chrono::milliseconds(300);
