@@ -147,7 +147,7 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
 // The sound follows the desktop's server: killed mid-game and started again
 // on the same socket, the game plays on silent, says so once, and its tones
 // come back, as far behind their due times as before; a second sink made the default
-// mid-game takes the sound, whole and in time.
+// mid-game takes the sound, heard and in time.
 TEST(ThroughPulseAudio, TheSoundFollowsTheServerAndItsDefaultSink) {
   using Event = SoundGameOptions::ServerEvent;
   struct Case {
