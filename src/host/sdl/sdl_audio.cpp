@@ -55,6 +55,9 @@ SdlAudio::SdlAudio() {
   watcher_ = std::thread([this] {
     pthread_setname_np(pthread_self(), "sound watcher");
     Watch();
+    // SDL keeps its error messages in storage of the thread, which it frees
+    // by itself only for threads it started.
+    SDL_TLSCleanup();
   });
 }
 
