@@ -57,8 +57,8 @@ SoundGame Play(SoundServerKind server, bool loaded, const Mode& mode, const std:
   options.keys = true;
   options.loaded = loaded;
   // The idle game, which gives the click's latency, runs the ideal machine:
-  // on the period PC the click follows the key by the turn's own 0.11 s of
-  // drawing, which is the game's and not the sound's.  The loaded games run
+  // on the period PC the click follows the key by the turn's own drawing,
+  // which is the game's time and not the sound's.  The loaded games run
   // the period PC, as players have it.
   if (!loaded) options.env["EGGCATCH_MACHINE"] = "ideal";
   SoundGame game = testing_support::PlaySoundGame(options);
