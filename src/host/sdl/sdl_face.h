@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/common/posix_files.h"
+#include "host/common/terminal_charset.h"
 #include "host/common/terminal_text.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/thread_link.h"
@@ -63,7 +64,8 @@ class SdlFace final : public Face {
   // The text screen, written by the program's thread and, at a stop that
   // cannot wait, by StopNow.
   mutable std::timed_mutex textMutex_;
-  TerminalWriter text_{stdout};
+  // In the terminal's own character set, as the locale names it.
+  TerminalWriter text_{stdout, stderr, LocaleTerminalCharset()};
   bool stopWritten_ = false;  // under textMutex_
   std::atomic<int> endCode_{-1};
   PosixFiles files_;
