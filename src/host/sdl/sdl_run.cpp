@@ -37,9 +37,6 @@ int SdlSession::Run(const std::function<void()>& program, MachineConfig config) 
     const SpeakerStreamStats sound = audio_.Stats();
     TraceSound(sound.stalls, sound.lateChanges, sound.outOfStep, sound.droppedChanges, sound.drift);
     link_.ProgramEnded();
-    // SDL's error messages of this thread (a priority refused), which SDL
-    // frees by itself only for threads it started.
-    SDL_TLSCleanup();
   });
   loop_.Run();
   run.join();
