@@ -49,6 +49,7 @@ SdlAudio::SdlAudio() {
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) return;
   stream_.emplace(StreamConfigFor(have.freq, have.samples));
+  volume_.SetSampleRate(have.freq);
   const HostTime block{std::int64_t{have.samples} * 1'000'000'000 / have.freq};
   queued_ = block + ServerLatency() + kDrainSlack;
   // Running from here on, silent until the first tone: by the game's first
@@ -78,6 +79,14 @@ void SdlAudio::Drain() {
   }
 }
 
+void SdlAudio::Pause(MachineTime time, HostTime host) {
+  if (stream_) stream_->Pause(time, host);
+}
+
+void SdlAudio::Resume(MachineTime time, HostTime host, HostTime lasted) {
+  if (stream_) stream_->Resume(time, host, lasted);
+}
+
 void SdlAudio::Mute() {
   if (stream_) stream_->Mute();
 }
@@ -88,9 +97,10 @@ SpeakerStreamStats SdlAudio::Stats() const {
 
 void SDLCALL SdlAudio::Callback(void* self, Uint8* bytes, int length) {
   auto* audio = static_cast<SdlAudio*>(self);
-  audio->stream_->Render(reinterpret_cast<float*>(bytes),
-                         static_cast<std::size_t>(length) / sizeof(float),
-                         SteadyHostClock::Monotonic());
+  float* samples = reinterpret_cast<float*>(bytes);
+  const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
+  audio->stream_->Render(samples, count, SteadyHostClock::Monotonic());
+  audio->volume_.Apply(samples, count);
 }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 // The sound card through SDL: opened at 48 kHz, one channel of floats, a
-// buffer of 3 ms, its callback rendering the speaker stream.  Without a
-// card (or without SDL's audio) the speaker is silent.
+// buffer of 3 ms, its callback rendering the speaker stream at the
+// player's volume.  Without a card (or without SDL's audio) the speaker is
+// silent.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "host/audio/speaker_stream.h"
+#include "host/audio/volume_ramp.h"
 #include "pc/machine/face.h"
 #include "pc/machine/machine_time.h"
 
@@ -47,6 +49,12 @@ class SdlAudio {
   void Drain();
   // Any thread: silent from the next callback on.
   void Mute();
+  // Program's thread: the player paused at machine time `time`, due at
+  // `host`, and went on after `lasted` (see SpeakerStream).
+  void Pause(MachineTime time, HostTime host);
+  void Resume(MachineTime time, HostTime host, HostTime lasted);
+  // Any thread: the player's volume, reached over a few milliseconds.
+  void SetGain(float gain) { volume_.Set(gain); }
   SpeakerStreamStats Stats() const;
 
  private:
@@ -55,6 +63,7 @@ class SdlAudio {
   SDL_AudioDeviceID device_ = 0;
   HostTime queued_{};  // what the card and the server hold ahead of it
   std::optional<SpeakerStream> stream_;
+  VolumeRamp volume_{48000};
 };
 
 }  // namespace pc

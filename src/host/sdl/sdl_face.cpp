@@ -1,6 +1,7 @@
 // The program's thread's side of the SDL face.
 #include "host/sdl/sdl_face.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -12,6 +13,23 @@ namespace pc {
 void SdlFace::PaceTo(MachineTime now) {
   audio_.Flush();
   pacer_.PaceTo(now);
+  while (pause_.Paused() && !pacer_.Hurrying()) {
+    HoldPaused(now);
+    pacer_.PaceTo(now);
+  }
+}
+
+void SdlFace::HoldPaused(MachineTime now) {
+  const HostTime from = clock_.Now();
+  // The pause stops the sound where machine time stood on the host's clock
+  // (the program may have run a little ahead of it), not before the
+  // speaker's last change.
+  const MachineTime at = std::clamp(pacer_.MachineTimeAt(from), lastSpeakerChange_, now);
+  if (audio_.Playing()) audio_.Pause(at, pacer_.HostTimeOf(at));
+  pause_.Hold();
+  const HostTime lasted = clock_.Now() - from;
+  pacer_.Shift(lasted);
+  if (audio_.Playing()) audio_.Resume(at, pacer_.HostTimeOf(at), lasted);
 }
 
 MachineTime SdlFace::Idle(MachineTime now) {
@@ -41,6 +59,7 @@ void SdlFace::ShowFrame(const Screen& screen, MachineTime) {
 
 void SdlFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
   const HostTime due = pacer_.HostTimeOf(now);
+  lastSpeakerChange_ = now;
   TraceSpeaker(due, now, state.sounding ? state.divisor : 0);
   if (audio_.Playing() && !pacer_.Hurrying()) audio_.Push(state, now, due);
 }
@@ -91,6 +110,7 @@ int SdlFace::StopNow() {
 }
 
 void SdlFace::Interrupt() {
+  pause_.Release();
   link_.Break();
   pacer_.Hurry();
   audio_.Mute();

@@ -108,6 +108,7 @@ void SdlGamepads::Open(int deviceIndex) {
     return;
   }
   pads_[id].controller = controller;
+  pads_[id].pad = Gamepad(rebinds_);
   // Read from now on every kPollMs.
   lock.unlock();
   wake_.notify_one();

@@ -34,6 +34,10 @@ class SdlGamepads {
   static constexpr int kPollMs = 4;
   static constexpr int kLookMs = 250;
 
+  // Main thread, before the pads are handled: the controls of the player's
+  // choosing, for every pad that opens.
+  void Choose(const PadRebinds& rebinds) { rebinds_ = rebinds; }
+
   // Main thread: whether a pad is open (and so read every kPollMs).
   bool AnyOpen() const { return !pads_.empty(); }
 
@@ -60,6 +64,7 @@ class SdlGamepads {
   std::condition_variable wake_;  // a pad opened, or the thread to end
   bool stop_ = false;
   std::map<SDL_JoystickID, Pad> pads_;
+  PadRebinds rebinds_;
   std::thread reader_;
 };
 

@@ -17,8 +17,10 @@
 
 namespace pc {
 
-int SdlSession::Run(const std::function<void()>& program, MachineConfig config) {
+int SdlSession::Run(const std::function<void()>& program, MachineConfig config,
+                    const Settings& settings) {
   int code = 0;
+  loop_.Choose(settings);
   Machine machine(face_, config);
   std::thread run([&] {
     pthread_setname_np(pthread_self(), "program");
@@ -58,7 +60,8 @@ sigset_t BreakSignals() {
 
 }  // namespace
 
-int RunWithSdl(const std::function<void()>& program, MachineConfig machine) {
+int RunWithSdl(const std::function<void()>& program, MachineConfig machine,
+               const Settings& settings) {
   // SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The window paints its own pixels, only those that change, and SDL hands
@@ -96,7 +99,7 @@ int RunWithSdl(const std::function<void()>& program, MachineConfig machine) {
         session.Interrupt();
       }
     });
-    code = session.Run(program, machine);
+    code = session.Run(program, machine, settings);
     watching.store(false);
     watcher.join();
   }

@@ -12,6 +12,8 @@ namespace pc {
 namespace {
 
 constexpr char kTitle[] = "Яйцехват";
+constexpr char kPausedNote[] = " — пауза / paused";
+constexpr char kMutedNote[] = " — без звука / muted";
 
 // The one line on the standard error that says why the window did not
 // open: what failed, on which display, and why (SDL's own words).  `why`
@@ -31,6 +33,17 @@ void ReportNoWindow(const char* what, const std::string& why) {
 std::string SdlError() { return std::string("SDL: ") + SDL_GetError(); }
 
 }  // namespace
+
+Screen DimmedFrame(const Screen& frame) {
+  Screen dimmed = frame;
+  for (Rgb& c : dimmed.palette) {
+    const auto dim = [](std::uint8_t v) {
+      return static_cast<std::uint8_t>(v * SdlWindow::kDimmedPercent / 100);
+    };
+    c = {dim(c.r), dim(c.g), dim(c.b)};
+  }
+  return dimmed;
+}
 
 PixelRect FirstWindowSize(PixelRect usable) {
   const PixelRect room{0, 0, usable.w - usable.w / 10, usable.h - usable.h / 10};
@@ -85,9 +98,14 @@ bool SdlWindow::Open() {
   if (SDL_GetDisplayUsableBounds(kDisplay, &usable) == 0) {
     size = FirstWindowSize({usable.x, usable.y, usable.w, usable.h});
   }
+  if (choice_.width > 0 && choice_.height > 0) {
+    // The player's size, never beyond the display (sized back below).
+    size = {0, 0, choice_.width, choice_.height};
+  }
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay),
                              SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay), size.w, size.h,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                 (choice_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) {
     ReportNoWindow("it cannot be created", SdlError());
     return false;
@@ -103,8 +121,25 @@ bool SdlWindow::Open() {
     return false;
   }
   painter_.Forget();
+  SetTitle();
   SDL_StartTextInput();
   return true;
+}
+
+void SdlWindow::SetTitle() {
+  if (!window_) return;
+  std::string title = kTitle;
+  if (paused_) title += kPausedNote;
+  if (muted_) title += kMutedNote;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlWindow::ShowState(bool paused, bool muted, const Screen& frame) {
+  const bool repaint = paused != paused_;
+  paused_ = paused;
+  muted_ = muted;
+  SetTitle();
+  if (repaint) Redraw(frame);
 }
 
 bool SdlWindow::SizeBackToDisplay() {
@@ -125,7 +160,8 @@ void SdlWindow::Show(const Screen& frame, bool all) {
   if (!window_ || SizeBackToDisplay()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  const std::vector<SDL_Rect>& painted = painter_.Paint(surface, frame, all);
+  if (paused_) dimmed_ = DimmedFrame(frame);
+  const std::vector<SDL_Rect>& painted = painter_.Paint(surface, paused_ ? dimmed_ : frame, all);
   if (all) {
     SDL_UpdateWindowSurface(window_);
   } else if (!painted.empty()) {
