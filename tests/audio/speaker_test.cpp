@@ -15,6 +15,7 @@
 #include "host/audio/speaker_stream.h"
 #include "host/audio/speaker_synth.h"
 #include "host/audio/spsc_ring.h"
+#include "host/audio/volume_ramp.h"
 #include "support/printers.h"
 #include "support/speaker_audio.h"
 
@@ -381,8 +382,21 @@ struct SimulatedCard {
       const HostTime late{span > 0 ? static_cast<std::int64_t>((seed >> 33) % span) : 0};
       const HostTime callback = CallbackTimeOf(static_cast<double>(frames)) + late;
       if (callback > until) break;
-      for (; next < script.size(); ++next) {
-        const HostTime host = HostOf(script[next].time);
+      for (; next <= script.size(); ++next) {
+        // The player's pause comes after the changes up to its machine
+        // time, and its end before those after.
+        const bool after = next == script.size() || script[next].time > pauseAt;
+        if (after && !paused && HostOf(pauseAt) <= callback) {
+          stream.Pause(pauseAt, HostOf(pauseAt));
+          paused = true;
+        }
+        if (after && paused && !resumed && HostOf(pauseAt) + pauseFor <= callback) {
+          stream.Resume(pauseAt, HostOf(pauseAt) + pauseFor, pauseFor);
+          resumed = true;
+        }
+        if (next == script.size() || (after && pauseAt != MachineTime::max() && !resumed)) break;
+        const HostTime host =
+            HostOf(script[next].time) + (after && resumed ? pauseFor : HostTime{});
         const HostTime delay = next < delays.size() ? delays[next] : HostTime{};
         if (host + delay > callback) break;
         stream.Push(script[next].state, script[next].time, host);
@@ -422,6 +436,10 @@ struct SimulatedCard {
   HostTime stopsAt = HostTime::max(), stopsFor{};
   MachineTime epochMovesAt = MachineTime::max();
   HostTime epochMovesBy{};
+  // The player pauses at machine time `pauseAt` for `pauseFor`.
+  MachineTime pauseAt = MachineTime::max();
+  HostTime pauseFor{};
+  bool paused = false, resumed = false;
   std::size_t frames = 0;
   std::vector<float> out;
 };
@@ -652,6 +670,64 @@ TEST(SpeakerStream, AfterThePacerMovesItsEpochTheNextToneIsOnTime) {
     EXPECT_NEAR(spans[i].end - spans[i].start, 960.0, 1e-6) << i;
     EXPECT_NEAR(card.MsOffAim(spans[i].start, script[2 * i].time), 0.0, 1.0) << i;
   }
+}
+
+TEST(SpeakerStream, APauseSilencesTheToneItCutsWhichPlaysItsRestAfterAndKeepsItsLength) {
+  // A 200 ms tone cut 80 ms in by a pause of 5 s, and a click 100 ms after
+  // it; on a card that keeps time and on one a part in a thousand fast.
+  for (const double drift : {0.0, 1e-3}) {
+    SCOPED_TRACE(drift);
+    SimulatedCard card(drift);
+    card.pauseAt = Milliseconds(180);
+    card.pauseFor = std::chrono::seconds(5);
+    const std::vector<SpeakerEvent> script = {{On(DivisorOf(440)), Milliseconds(100)},
+                                              {kOff, Milliseconds(300)},
+                                              {On(DivisorOf(330)), Milliseconds(400)},
+                                              {kOff, Milliseconds(420)}};
+    card.Run(script, HostTime{6'000'000'000});
+    const auto spans = SoundSpans(card.out);
+    ASSERT_EQ(spans.size(), 3u);
+    // The tone's two parts: 80 ms, then its 120 ms after the pause.
+    EXPECT_NEAR(spans[0].end - spans[0].start, At(Milliseconds(80)), 0.05);
+    EXPECT_NEAR(spans[1].end - spans[1].start, At(Milliseconds(120)), 0.05);
+    // The pause's silence as long as it lasted on the card's own clock.
+    EXPECT_NEAR(spans[1].start - spans[0].end, 5.0 * 48000 * (1.0 + drift), 2.0);
+    // The click keeps its length and its silence after the tone.
+    EXPECT_NEAR(spans[2].end - spans[2].start, 960.0, 1e-6);
+    EXPECT_NEAR(spans[2].start - spans[1].end, At(Milliseconds(100)),
+                At(Milliseconds(100)) * SpeakerStream::kTrim + 1e-6);
+    const SpeakerStreamStats stats = card.stream.Stats();
+    EXPECT_EQ(stats.stalls, 0u);
+    EXPECT_EQ(stats.lateChanges, 0u);
+  }
+}
+
+TEST(VolumeRamp, ReachesItsGainIn20MsByEvenStepsAndLeavesFullVolumeUntouched) {
+  std::vector<float> ones(48000, 1.0f);
+  VolumeRamp ramp(48000);
+  std::vector<float> full = ones;
+  ramp.Apply(full.data(), full.size());
+  EXPECT_EQ(full, ones);
+  // Down to silence: 960 samples, no step larger than 1/960.
+  ramp.Set(0.0f);
+  std::vector<float> down = ones;
+  ramp.Apply(down.data(), 100);
+  ramp.Apply(down.data() + 100, down.size() - 100);
+  float largest = 0.0f;
+  for (std::size_t i = 1; i < down.size(); ++i) {
+    largest = std::max(largest, std::abs(down[i] - down[i - 1]));
+  }
+  EXPECT_LE(largest, 1.0f / 960 + 1e-6f);
+  EXPECT_GT(down[958], 0.0f);
+  EXPECT_EQ(down[959], 0.0f);
+  EXPECT_EQ(ramp.Gain(), 0.0f);
+  // Up to a quarter: 240 samples.
+  ramp.Set(0.25f);
+  std::vector<float> up = ones;
+  ramp.Apply(up.data(), up.size());
+  EXPECT_LT(up[238], 0.25f);
+  EXPECT_EQ(up[239], 0.25f);
+  EXPECT_EQ(up.back(), 0.25f);
 }
 
 TEST(SpeakerStream, IsHandedOutOnlyOnceTheLastNoteHasBeenRenderedAndTheQueueBehindIt) {

@@ -7,14 +7,25 @@ namespace pc {
 
 void VolumeRamp::Apply(float* samples, std::size_t count) {
   const float target = Target();
-  // From silence to full in kRamp: each sample's step of the gain.
-  const float step =
-      1.0f / static_cast<float>(std::chrono::duration<double>(kRamp).count() * rate_);
+  if (target != aim_) {
+    // A new gain: as many even steps as a full swing takes kRamp for,
+    // in proportion, the last one landing on it exactly.
+    aim_ = target;
+    from_ = gain_;
+    const double full = std::chrono::duration<double>(kRamp).count() * rate_;
+    steps_ = static_cast<long>(std::ceil(std::abs(target - gain_) * full - 1e-9));
+    step_ = 0;
+  }
   std::size_t i = 0;
-  while (i < count && gain_ != target) {
-    const float left = target - gain_;
-    gain_ = std::abs(left) <= step ? target : gain_ + (left > 0 ? step : -step);
-    samples[i++] *= gain_;
+  for (; i < count && step_ < steps_; ++i) {
+    // Each step from where the ramp began, so that none is off by the
+    // rounding of those before.
+    ++step_;
+    gain_ = step_ == steps_
+                ? aim_
+                : static_cast<float>(from_ + (aim_ - from_) * static_cast<double>(step_) /
+                                                 static_cast<double>(steps_));
+    samples[i] *= gain_;
   }
   if (gain_ == 1.0f) return;
   for (; i < count; ++i) samples[i] *= gain_;

@@ -15,7 +15,7 @@ class VolumeRamp {
   static constexpr std::chrono::milliseconds kRamp{20};
 
   explicit VolumeRamp(int sampleRate, float gain = 1.0f)
-      : rate_(sampleRate), target_(gain), gain_(gain) {}
+      : rate_(sampleRate), target_(gain), gain_(gain), aim_(gain) {}
 
   // Before the audio thread runs: the card's rate.
   void SetSampleRate(int sampleRate) { rate_ = sampleRate; }
@@ -31,7 +31,11 @@ class VolumeRamp {
  private:
   int rate_;
   std::atomic<float> target_;
-  float gain_;  // audio thread
+  // Audio thread: the gain now, the one it is on its way to, and the
+  // steps there.
+  float gain_, aim_;
+  float from_ = 0.0f;
+  long step_ = 0, steps_ = 0;
 };
 
 }  // namespace pc
