@@ -34,11 +34,14 @@
 
 #include "e2e/program_run.h"
 #include "game/game.h"
+#include "host/audio/speaker_synth.h"
 #include "host/headless/headless_face.h"
+#include "host/sdl/sdl_window.h"
 #include "support/epilogue.h"
 #include "support/geometry.h"
 #include "support/pad_commands.h"
 #include "support/processes.h"
+#include "support/program_trace.h"
 #include "support/tone_finder.h"
 #include "timing/timing.h"
 
@@ -632,6 +635,255 @@ TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
       fs::copy_file(fs::path(EGGCATCH_DATA_DIR) / name, game_ / name);
     }
     pid_ = -1;
+  }
+}
+
+// ---------------------------------------------------- the player's controls
+
+// The window's title, as the window manager would show it.
+std::string WindowTitle(const std::string& window) {
+  std::string title = Shell("xdotool getwindowname " + window + " 2>/dev/null");
+  while (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
+// Waits until the title holds `part` (or, with `holds` false, no longer
+// does); false after 10 s.
+bool AwaitTitle(const std::string& window, const std::string& part, bool holds = true) {
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end) {
+    if ((WindowTitle(window).find(part) != std::string::npos) == holds) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+TEST_F(EndToEnd, PauseHoldsMachineTimeAndTheSpeakerAndEveryToneKeepsItsLength) {
+  const Poses poses = HeadlessPoses(game_);
+  const fs::path trace = dir_ / "trace";
+  // On the ideal machine, which turns the wolf as the key comes.
+  Start({{"EGGCATCH_TRACE", trace.string()}, {"EGGCATCH_MACHINE", "ideal"}});
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  Shell("xdotool key Home");
+  ASSERT_TRUE(AwaitPose(window, poses.byKey.at(71))) << Seen();
+  // Eggs roll for a while; then End, and the pause 50 ms after it, in the
+  // second tone of the click that End makes as a rule.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Shell("xdotool key --delay 50 End Pause");
+  ASSERT_TRUE(AwaitTitle(window, "paused")) << WindowTitle(window);
+  // Dimmed, the wolf as he stood; a pose key reaches no one.
+  EXPECT_TRUE(AwaitPose(window, pc::DimmedFrame(poses.byKey.at(79)))) << "dimmed: " << Seen();
+  Shell("xdotool key Home");
+  const auto paused = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  EXPECT_TRUE(AwaitPose(window, pc::DimmedFrame(poses.byKey.at(79)), nullptr, nullptr,
+                        std::chrono::seconds(2)))
+      << "Home while paused: " << Seen();
+  Shell("xdotool key Pause");
+  const double pausedFor = std::chrono::duration<double>(Clock::now() - paused).count();
+  ASSERT_TRUE(AwaitTitle(window, "paused", false)) << WindowTitle(window);
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(79))) << "after the pause: " << Seen();
+  Shell("xdotool key Home");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71))) << "Home after the pause: " << Seen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+
+  // Machine time stood still: of the speaker's changes, exactly one pair
+  // is due the pause's length further apart on the host's clock than in
+  // machine time, and machine time between them moved by less than that.
+  const testing_support::ProgramTrace t = testing_support::ReadProgramTrace(trace);
+  ASSERT_GT(t.speaker.size(), 4u);
+  int held = 0;
+  for (std::size_t i = 1; i < t.speaker.size(); ++i) {
+    const double host =
+        std::chrono::duration<double>(t.speaker[i].due - t.speaker[i - 1].due).count();
+    const double machine =
+        std::chrono::duration<double>(t.speaker[i].time - t.speaker[i - 1].time).count();
+    if (host - machine > 1.0) {
+      ++held;
+      EXPECT_NEAR(host - machine, pausedFor, 0.5);
+      EXPECT_LT(machine, 2.0) << "machine time ran on through the pause";
+    }
+  }
+  EXPECT_EQ(held, 1);
+
+  // Every tone of the recording as long as its machine time: a tone the
+  // pause cut is in two parts on either side of the pause's silence.
+  std::string faults;
+  std::vector<Tone> tones;
+  RecordedClicks(faults, nullptr, &tones);
+  const std::vector<testing_support::TracedTone> traced = testing_support::TonesOf(t.speaker);
+  std::vector<Tone> heard;
+  int cut = 0;
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    if (i > 0 && tones[i].start - tones[i - 1].end > pausedFor - 0.5 &&
+        std::abs(tones[i].hz - tones[i - 1].hz) < 0.01 * tones[i].hz &&
+        heard.size() < traced.size() &&
+        std::abs((heard.back().end - heard.back().start) -
+                 pc::ToMilliseconds(traced[heard.size() - 1].length) / 1000) > 0.0002) {
+      // The rest of the tone that the pause cut.
+      heard.back().end += tones[i].end - tones[i].start;
+      ++cut;
+      continue;
+    }
+    heard.push_back(tones[i]);
+  }
+  ASSERT_EQ(heard.size(), traced.size());
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_NEAR((heard[i].end - heard[i].start) * 1000, pc::ToMilliseconds(traced[i].length), 0.1)
+        << "tone " << i << " at " << heard[i].start << " s, " << heard[i].hz << " Hz";
+    EXPECT_NEAR(heard[i].hz, traced[i].Hz(), 0.01 * traced[i].Hz()) << "tone " << i;
+  }
+  std::printf("paused %.3f s: %zu tones, %d cut by the pause and whole after it\n", pausedFor,
+              heard.size(), cut);
+}
+
+TEST_F(EndToEnd, KeysOfThePlayersChoosingTurnTheWolfAndThePcsOwnStillDo) {
+  const Poses poses = HeadlessPoses(game_);
+  WriteSettings(
+      "; the letters, and the arrow to the left as the lower right\n"
+      "[keys]\n"
+      "layout = letters\n"
+      "Left = PgDn\n");
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  const std::vector<PoseKey> keys = {
+      {"q", 71},    {"a", 79},    {"p", 73},   {"l", 81},  // the letters
+      {"Home", 71}, {"Left", 81}, {"End", 79}, {"I", 73},  // set and the PC's own
+  };
+  for (const PoseKey& k : keys) {
+    SCOPED_TRACE(k.keysym);
+    Shell(std::string("xdotool key ") + k.keysym);
+    EXPECT_TRUE(AwaitPose(window, poses.byKey.at(k.code))) << Seen();
+  }
+  // A small letter not set still turns nothing.
+  Shell("xdotool key g");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(73), nullptr, nullptr, std::chrono::seconds(2)))
+      << "after g: " << Seen();
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "err.txt").find("eggcatch.ini"), std::string::npos)
+      << ReadFile(dir_ / "err.txt");
+}
+
+TEST_F(EndToEnd, ABadSettingsFileIsNamedLineByLineAndTheGamePlaysWithTheRest) {
+  const Poses poses = HeadlessPoses(game_);
+  WriteSettings(
+      "volume = loud\n"
+      "[keys]\n"
+      "Left = Home\n"
+      "nonsense\n"
+      "Right = sideways\n");
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  Shell("xdotool key End");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(79))) << Seen();
+  Shell("xdotool key Left");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71))) << "the good line's key: " << Seen();
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+  const std::string err = ReadFile(dir_ / "err.txt");
+  const std::string file = (dir_ / "config" / "eggcatch" / "eggcatch.ini").string();
+  for (const int line : {1, 4, 5}) {
+    EXPECT_NE(err.find("eggcatch: " + file + ":" + std::to_string(line) + ": "), std::string::npos)
+        << "line " << line << ": " << err;
+  }
+  EXPECT_EQ(err.find(file + ":3:"), std::string::npos) << err;
+  EXPECT_EQ(
+      testing_support::CheckEpilogue(ReadFile(dir_ / "out.txt"), testing_support::Ending::Esc), "")
+      << ReadFile(dir_ / "out.txt");
+}
+
+// The peak of the recorded samples in [from, to) seconds.
+double PeakBetween(const std::string& raw, double from, double to) {
+  std::vector<float> samples(raw.size() / 4);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 4);
+  double peak = 0;
+  for (std::size_t i = static_cast<std::size_t>(from * 48000);
+       i < samples.size() && i < static_cast<std::size_t>(to * 48000); ++i) {
+    peak = std::max(peak, static_cast<double>(std::abs(samples[i])));
+  }
+  return peak;
+}
+
+TEST_F(EndToEnd, HotkeysMuteAndStepTheVolumeAndNeverReachTheGame) {
+  const Poses poses = HeadlessPoses(game_);
+  const fs::path trace = dir_ / "trace";
+  Start({{"EGGCATCH_TRACE", trace.string()}});
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  struct Step {
+    const char* hotkeys;  // then a pose key
+    const char* title;    // what the title must then say ("": nothing more)
+    const char* pose;
+    int code;
+    double peak;  // of the click's samples
+  };
+  const double full = pc::kSpeakerAmplitude;
+  const std::vector<Step> steps = {
+      {"", "", "Home", 71, full},
+      {"F9", "muted", "End", 79, 0.0},
+      {"F9", "", "Prior", 73, full},
+      {"F10 F10", "volume 80%", "Next", 81, full * 0.64},
+      {"F11", "volume 90%", "Home", 71, full * 0.81},
+  };
+  std::vector<double> clickAt;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.pose);
+    if (*s.hotkeys) Shell(std::string("xdotool key ") + s.hotkeys);
+    if (*s.title) {
+      EXPECT_TRUE(AwaitTitle(window, s.title)) << WindowTitle(window);
+    } else {
+      EXPECT_TRUE(AwaitTitle(window, " — ", false)) << WindowTitle(window);
+    }
+    // The ramp to the new volume is done before the click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Shell(std::string("xdotool key ") + s.pose);
+    EXPECT_TRUE(AwaitPose(window, poses.byKey.at(s.code))) << Seen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+  // Every click's first tone in the trace (500 Hz), and in the recording
+  // those that were heard, each at its volume: the muted one is silent.
+  const testing_support::ProgramTrace t = testing_support::ReadProgramTrace(trace);
+  std::size_t traced = 0;
+  for (const testing_support::TracedTone& tone : testing_support::TonesOf(t.speaker)) {
+    traced += std::abs(tone.Hz() - 500) < 10;
+  }
+  EXPECT_EQ(traced, steps.size());
+  std::string faults;
+  std::vector<Tone> tones;
+  RecordedClicks(faults, nullptr, &tones);
+  const std::string raw = ReadFile(dir_ / "audio.raw");
+  std::vector<double> peaks;
+  for (const Tone& tone : tones) {
+    if (std::abs(tone.hz - 500) < 10) peaks.push_back(PeakBetween(raw, tone.start, tone.end));
+  }
+  std::vector<double> heard;
+  for (const Step& s : steps) {
+    if (s.peak > 0) heard.push_back(s.peak);
+  }
+  ASSERT_EQ(peaks.size(), heard.size());
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    EXPECT_NEAR(peaks[i], heard[i], 0.005) << "the click heard " << i + 1 << "th";
   }
 }
 

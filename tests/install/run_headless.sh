@@ -27,6 +27,8 @@ for tool in Xvfb xdotool; do
 done
 
 work="$(mktemp -d)"
+# No settings of the developer's own: a settings folder that holds none.
+export XDG_CONFIG_HOME="$work/config"
 xvfb_pid=""
 game_pid=""
 cleanup() {

@@ -32,7 +32,7 @@ void SdlEventLoop::SetVolume(int volume, bool mute) {
   volume_ = std::clamp(volume, 0, kMaxVolume);
   muted_ = mute;
   audio_.SetGain(VolumeGain(volume_, muted_));
-  window_.ShowState(face_.Paused(), muted_, presented_);
+  window_.ShowState(face_.Paused(), muted_, volume_, presented_);
 }
 
 void SdlEventLoop::SetPaused(bool paused) {
@@ -41,7 +41,7 @@ void SdlEventLoop::SetPaused(bool paused) {
   if (paused && (face_.Hurrying() || link_.Ended())) return;
   face_.SetPaused(paused);
   if (!paused) pausedByFocus_ = false;
-  window_.ShowState(face_.Paused(), muted_, presented_);
+  window_.ShowState(face_.Paused(), muted_, volume_, presented_);
 }
 
 void SdlEventLoop::StopKeeping() {

@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,11 @@ int RunWithSdl(const std::function<void()>& program, MachineConfig machine,
                const Settings& settings) {
   // SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Characters are UTF-8, before any thread starts: X11's window title
+  // (_NET_WM_NAME) takes a new title in UTF-8 only in such a locale, and
+  // the window's title says when the game is paused or the sound is off.
+  // Nothing else of the program looks at the locale's characters.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   // The window paints its own pixels, only those that change, and SDL hands
   // them to the window system as they are (X11: shared memory) rather than
   // through a renderer of its own; SDL_FRAMEBUFFER_ACCELERATION in the

@@ -130,14 +130,20 @@ void SdlWindow::SetTitle() {
   if (!window_) return;
   std::string title = kTitle;
   if (paused_) title += kPausedNote;
-  if (muted_) title += kMutedNote;
+  if (muted_) {
+    title += kMutedNote;
+  } else if (volume_ < 100) {
+    title +=
+        " — громкость " + std::to_string(volume_) + "% / volume " + std::to_string(volume_) + "%";
+  }
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-void SdlWindow::ShowState(bool paused, bool muted, const Screen& frame) {
+void SdlWindow::ShowState(bool paused, bool muted, int volume, const Screen& frame) {
   const bool repaint = paused != paused_;
   paused_ = paused;
   muted_ = muted;
+  volume_ = volume;
   SetTitle();
   if (repaint) Redraw(frame);
 }

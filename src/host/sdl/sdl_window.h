@@ -60,9 +60,10 @@ class SdlWindow {
   void ToggleFullscreen();
   // Before it opens: the player's choices.
   void Choose(const WindowChoice& choice) { choice_ = choice; }
-  // The player paused or went on, turned the sound off or on: the title
-  // says so, and a paused picture is dimmed; `frame` is painted again.
-  void ShowState(bool paused, bool muted, const Screen& frame);
+  // The player paused or went on, turned the sound off or on or set its
+  // volume (per cent): the title says so, and a paused picture is dimmed;
+  // `frame` is painted again.
+  void ShowState(bool paused, bool muted, int volume, const Screen& frame);
 
  private:
   void SetTitle();
@@ -76,6 +77,7 @@ class SdlWindow {
   FramePainter painter_;
   WindowChoice choice_;
   bool paused_ = false, muted_ = false;
+  int volume_ = 100;
   Screen dimmed_;
 };
 
