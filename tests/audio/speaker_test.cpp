@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/audio/speaker_colour.h"
 #include "host/audio/speaker_stream.h"
 #include "host/audio/speaker_synth.h"
 #include "host/audio/spsc_ring.h"
@@ -728,6 +729,41 @@ TEST(VolumeRamp, ReachesItsGainIn20MsByEvenStepsAndLeavesFullVolumeUntouched) {
   EXPECT_LT(up[238], 0.25f);
   EXPECT_EQ(up[239], 0.25f);
   EXPECT_EQ(up.back(), 0.25f);
+}
+
+// The level (dB against the clean sine) of a sine at `hz` through the
+// case speaker, once it has settled.
+double CaseSpeakerDb(double hz) {
+  CaseSpeaker speaker(48000);
+  std::vector<float> wave(48000);
+  for (std::size_t i = 0; i < wave.size(); ++i) {
+    wave[i] = static_cast<float>(
+        0.25 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 48000.0));
+  }
+  speaker.Apply(wave.data(), wave.size());
+  float peak = 0;
+  for (std::size_t i = wave.size() / 2; i < wave.size(); ++i)
+    peak = std::max(peak, std::abs(wave[i]));
+  return 20 * std::log10(peak / 0.25);
+}
+
+TEST(CaseSpeaker, RingsAtItsResonanceAndRollsOffBelowAndAbove) {
+  const double resonance = CaseSpeakerDb(CaseSpeaker::kResonanceHz);
+  EXPECT_NEAR(resonance, 0.0, 0.5);
+  // The game's pitches: its steps' 400 Hz and its clicks' 500 Hz and 350 Hz
+  // quieter than the resonance, the bass far below it, the treble too.
+  EXPECT_LT(CaseSpeakerDb(500), resonance - 6);
+  EXPECT_LT(CaseSpeakerDb(100), resonance - 25);
+  EXPECT_LT(CaseSpeakerDb(12000), resonance - 25);
+  // And a square wave's peak, ringing and all, stays inside full scale.
+  CaseSpeaker speaker(48000);
+  const std::vector<SpeakerEvent> tone = Tone(DivisorOf(1500), Milliseconds(10), Milliseconds(300));
+  std::vector<float> wave = RenderSpeaker(tone, 48000, 48000 * 4 / 10);
+  speaker.Apply(wave.data(), wave.size());
+  float peak = 0;
+  for (const float v : wave) peak = std::max(peak, std::abs(v));
+  EXPECT_LT(peak, 1.0f);
+  EXPECT_GT(peak, 0.1f);
 }
 
 TEST(SpeakerStream, IsHandedOutOnlyOnceTheLastNoteHasBeenRenderedAndTheQueueBehindIt) {

@@ -50,6 +50,7 @@ SdlAudio::SdlAudio() {
   if (device_ == 0) return;
   stream_.emplace(StreamConfigFor(have.freq, have.samples));
   volume_.SetSampleRate(have.freq);
+  caseSpeaker_.emplace(have.freq);
   const HostTime block{std::int64_t{have.samples} * 1'000'000'000 / have.freq};
   queued_ = block + ServerLatency() + kDrainSlack;
   // Running from here on, silent until the first tone: by the game's first
@@ -100,6 +101,8 @@ void SDLCALL SdlAudio::Callback(void* self, Uint8* bytes, int length) {
   float* samples = reinterpret_cast<float*>(bytes);
   const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
   audio->stream_->Render(samples, count, SteadyHostClock::Monotonic());
+  if (audio->caseColour_.load(std::memory_order_relaxed))
+    audio->caseSpeaker_->Apply(samples, count);
   audio->volume_.Apply(samples, count);
 }
 

@@ -1,15 +1,18 @@
 // The sound card through SDL: opened at 48 kHz, one channel of floats, a
 // buffer of 3 ms, its callback rendering the speaker stream at the
-// player's volume.  Without a card (or without SDL's audio) the speaker is
-// silent.
+// player's volume, clean or with the colour of a case speaker.  Without a card (or without SDL's
+// audio) the speaker is silent.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
 #include <optional>
 
+#include "host/audio/speaker_colour.h"
 #include "host/audio/speaker_stream.h"
 #include "host/audio/volume_ramp.h"
+#include "host/common/settings.h"
 #include "pc/machine/face.h"
 #include "pc/machine/machine_time.h"
 
@@ -55,6 +58,10 @@ class SdlAudio {
   void Resume(MachineTime time, HostTime host, HostTime lasted);
   // Any thread: the player's volume, reached over a few milliseconds.
   void SetGain(float gain) { volume_.Set(gain); }
+  // Main thread, before the program runs: the speaker's colour.
+  void SetColour(SpeakerColour colour) {
+    caseColour_.store(colour == SpeakerColour::Case, std::memory_order_relaxed);
+  }
   SpeakerStreamStats Stats() const;
 
  private:
@@ -64,6 +71,8 @@ class SdlAudio {
   HostTime queued_{};  // what the card and the server hold ahead of it
   std::optional<SpeakerStream> stream_;
   VolumeRamp volume_{48000};
+  std::atomic<bool> caseColour_{false};
+  std::optional<CaseSpeaker> caseSpeaker_;  // the audio thread's
 };
 
 }  // namespace pc

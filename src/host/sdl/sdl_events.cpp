@@ -26,6 +26,7 @@ void SdlEventLoop::Choose(const Settings& settings) {
   keepPicture_ = std::chrono::seconds(settings.keepPictureSeconds);
   window_.Choose({settings.fullscreen, settings.windowWidth, settings.windowHeight});
   SetVolume(settings.volume, settings.mute);
+  audio_.SetColour(settings.speaker);
 }
 
 void SdlEventLoop::SetVolume(int volume, bool mute) {
@@ -164,7 +165,6 @@ void SdlEventLoop::HandleKeyDown(const SDL_KeyboardEvent& key) {
     case KeyAction::Mute: SetVolume(volume_, !muted_); break;
     case KeyAction::VolumeDown: SetVolume(volume_ - kVolumeStep, false); break;
     case KeyAction::VolumeUp: SetVolume(volume_ + kVolumeStep, false); break;
-    case KeyAction::Screenshot:
     case KeyAction::None: break;
   }
 }
