@@ -91,7 +91,8 @@ grep -q 'Permission is hereby granted, free of charge' <<<"$copyright" \
 ! grep -qi 'example\.org' <<<"$copyright" || fail "the copyright file names an example address"
 (cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null)
 source_archive="$(ls "$build"/eggcatch-*-Source.tar.xz)"
-tar -tJf "$source_archive" | grep -qE '^[^/]+/LICENSE$' || fail "$(basename "$source_archive") lacks LICENSE"
+source_files="$(tar -tJf "$source_archive")"
+grep -qE '^[^/]+/LICENSE$' <<<"$source_files" || fail "$(basename "$source_archive") lacks LICENSE"
 echo "ok: MIT in the package's copyright file, LICENSE in $(basename "$source_archive")"
 
 echo "== install with apt"
