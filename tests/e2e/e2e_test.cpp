@@ -887,6 +887,34 @@ TEST_F(EndToEnd, HotkeysMuteAndStepTheVolumeAndNeverReachTheGame) {
   }
 }
 
+TEST_F(EndToEnd, TheLastPictureStaysAfterTheGameUntilAKeyAndTheExitStatusIsTheGames) {
+  const Poses poses = HeadlessPoses(game_);
+  WriteSettings("keep_picture = 60\n");
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  Shell("xdotool key End");
+  ASSERT_TRUE(AwaitPose(window, poses.byKey.at(79))) << Seen();
+  Shell("xdotool key Escape");
+  // The epilogue comes as always, while the window keeps the last picture.
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < end && testing_support::CheckEpilogue(ReadFile(dir_ / "out.txt"),
+                                                              testing_support::Ending::Esc) != "") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(
+      testing_support::CheckEpilogue(ReadFile(dir_ / "out.txt"), testing_support::Ending::Esc), "")
+      << ReadFile(dir_ / "out.txt");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(79))) << "after the game: " << Seen();
+  EXPECT_TRUE(Running(pid_));
+  // A key takes it away, and the program ends with the game's status.
+  Shell("xdotool key space");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after the key";
+  EXPECT_EQ(*code, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
