@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -913,6 +914,95 @@ TEST_F(EndToEnd, TheLastPictureStaysAfterTheGameUntilAKeyAndTheExitStatusIsTheGa
   const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
   ASSERT_TRUE(code.has_value()) << "the program did not end after the key";
   EXPECT_EQ(*code, 0);
+}
+
+// A PNG as 8-bit RGB rows, through libpng; empty if it cannot be read.
+Image ReadPng(const fs::path& path) {
+  Image img;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
+  png.format = PNG_FORMAT_RGB;
+  img.w = static_cast<int>(png.width);
+  img.h = static_cast<int>(png.height);
+  img.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) img = Image{};
+  png_image_free(&png);
+  return img;
+}
+
+// The screenshots standard error has named so far.
+std::vector<fs::path> ScreenshotsNamed(const std::string& err) {
+  std::vector<fs::path> paths;
+  const std::string mark = "eggcatch: screenshot: ";
+  for (std::size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at + 1)) {
+    const std::size_t from = at + mark.size();
+    paths.emplace_back(err.substr(from, err.find('\n', from) - from));
+  }
+  return paths;
+}
+
+TEST_F(EndToEnd, AScreenshotIsThePcsScreenInItsExactColoursOrAsTheWindowShowsIt) {
+  const Poses poses = HeadlessPoses(game_);
+  const fs::path pictures = dir_ / "pictures";
+  fs::create_directories(pictures);
+  const fs::path trace = dir_ / "trace";
+  Start({{"XDG_PICTURES_DIR", pictures.string()}, {"EGGCATCH_TRACE", trace.string()}});
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  Shell("xdotool key End");
+  ASSERT_TRUE(AwaitPose(window, poses.byKey.at(79))) << Seen();
+  // Paused, so that no egg moves between the last frame and the pictures.
+  Shell("xdotool key Pause");
+  ASSERT_TRUE(AwaitTitle(window, "paused")) << WindowTitle(window);
+  ASSERT_TRUE(AwaitPose(window, pc::DimmedFrame(poses.byKey.at(79)))) << Seen();
+  Shell("xdotool key F12");
+  Shell("xdotool key shift+F12");
+  std::vector<fs::path> shots;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end && (shots = ScreenshotsNamed(ReadFile(dir_ / "err.txt"))).size() < 2) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(shots.size(), 2u) << ReadFile(dir_ / "err.txt");
+  for (const fs::path& shot : shots) EXPECT_EQ(shot.parent_path(), pictures) << shot;
+  Shell("xdotool key Pause Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+
+  // The PC's screen: 320 x 200, every pixel the colour of the last frame
+  // the window presented, and its wolf area the headless machine's.
+  const Image exact = ReadPng(shots[0]);
+  ASSERT_EQ(exact.w, pc::Screen::kWidth);
+  ASSERT_EQ(exact.h, pc::Screen::kHeight);
+  testing_support::TraceFollower follower(trace);
+  follower.Poll();
+  const std::vector<std::uint8_t>& last = follower.LastFrame();
+  ASSERT_EQ(last.size(), static_cast<std::size_t>(pc::Screen::kWidth * pc::Screen::kHeight));
+  const pc::Screen& headless = poses.byKey.at(79);
+  int differ = 0, wolfDiffer = 0;
+  for (int y = 0; y < pc::Screen::kHeight; ++y) {
+    for (int x = 0; x < pc::Screen::kWidth; ++x) {
+      const std::uint8_t* got = exact.At(x, y);
+      const pc::Rgb want =
+          headless.palette[last[static_cast<std::size_t>(pc::Screen::IndexOf(x, y))]];
+      differ += got[0] != want.r || got[1] != want.g || got[2] != want.b;
+      if (kWolfArea.Contains(x, y)) {
+        const pc::Rgb pose = headless.palette[headless.At(x, y)];
+        wolfDiffer += got[0] != pose.r || got[1] != pose.g || got[2] != pose.b;
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(wolfDiffer, 0);
+  // As the window shows it: the window's size, the paused picture dimmed.
+  const Image shown = ReadPng(shots[1]);
+  EXPECT_EQ(shown.w, 960);
+  EXPECT_EQ(shown.h, 720);
+  if (shown.w == 960 && shown.h == 720) {
+    EXPECT_EQ(WolfAreaDifferences(shown, Rect{0, 0, 960, 720}, pc::DimmedFrame(headless)), 0);
+  }
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST(SdlKeys, KeyPressesGiveTheirBiosKeystrokes) {
       {"F9 held", SDLK_F9, SDL_SCANCODE_F9, 0, true, KeyAction::None, std::nullopt},
       {"F10", SDLK_F10, SDL_SCANCODE_F10, 0, false, KeyAction::VolumeDown, std::nullopt},
       {"F11 held", SDLK_F11, SDL_SCANCODE_F11, 0, true, KeyAction::VolumeUp, std::nullopt},
-      {"F12 stays nothing", SDLK_F12, SDL_SCANCODE_F12, 0, false, KeyAction::None, std::nullopt},
+      {"F12", SDLK_F12, SDL_SCANCODE_F12, 0, false, KeyAction::Screenshot, std::nullopt},
+      {"F12 held", SDLK_F12, SDL_SCANCODE_F12, 0, true, KeyAction::None, std::nullopt},
   };
   for (const PressCase& c : cases) {
     const KeyDown k = ClassifyKeyDown(c.key, c.scancode, c.mod, c.repeat);

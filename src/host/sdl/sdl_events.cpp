@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
+#include "host/common/screen_png.h"
 #include "host/sdl/frame_trace.h"
+#include "host/sdl/screenshot.h"
 #include "host/sdl/sdl_keys.h"
 
 namespace pc {
@@ -165,7 +169,19 @@ void SdlEventLoop::HandleKeyDown(const SDL_KeyboardEvent& key) {
     case KeyAction::Mute: SetVolume(volume_, !muted_); break;
     case KeyAction::VolumeDown: SetVolume(volume_ - kVolumeStep, false); break;
     case KeyAction::VolumeUp: SetVolume(volume_ + kVolumeStep, false); break;
+    case KeyAction::Screenshot: TakeScreenshot(k.shift); break;
     case KeyAction::None: break;
+  }
+}
+
+void SdlEventLoop::TakeScreenshot(bool asShown) {
+  const std::filesystem::path path = NextScreenshotPath(PicturesFolder());
+  // The PC's screen in its own colours, 320 x 200; or the window's pixels.
+  const bool ok = asShown ? window_.SaveShown(path.string()) : SaveScreenPng(presented_, path);
+  if (ok) {
+    std::fprintf(stderr, "eggcatch: screenshot: %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "eggcatch: no screenshot: %s cannot be written\n", path.c_str());
   }
 }
 

@@ -3,7 +3,7 @@
 // program's own wake-ups (a new frame, a request to open or close the
 // window, an interrupt), served as they come; and the player's controls
 // around the game: the pause, the volume, the keys of their choosing, and
-// the last picture kept in sight after the game.
+// the last picture kept in sight after the game, screenshots.
 #pragma once
 
 #include <SDL.h>
@@ -41,6 +41,9 @@ class SdlEventLoop {
   void HandleKeyDown(const SDL_KeyboardEvent& key);
   void SetPaused(bool paused);
   void SetVolume(int volume, bool mute);
+  // F12: the PC's screen, or (`asShown`) the window's pixels, as a PNG in
+  // the pictures folder; standard error says where.
+  void TakeScreenshot(bool asShown);
   // The last picture in sight after the game: until a key, a click or the
   // time chosen.
   bool Keeping() const { return keeping_; }

@@ -85,6 +85,8 @@ KeyDown ClassifyKeyDown(SDL_Keycode key, SDL_Scancode scancode, Uint16 mod, bool
     case SDLK_F9: return {repeat ? KeyAction::None : KeyAction::Mute, {}};
     case SDLK_F10: return {KeyAction::VolumeDown, {}};
     case SDLK_F11: return {KeyAction::VolumeUp, {}};
+    case SDLK_F12:
+      return {repeat ? KeyAction::None : KeyAction::Screenshot, {}, (mod & KMOD_SHIFT) != 0};
     default: break;
   }
   if (const auto pad = KeypadKey(scancode)) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "host/common/screen_png.h"
 #include "host/sdl/frame_trace.h"
 
 namespace pc {
@@ -137,6 +139,19 @@ void SdlWindow::SetTitle() {
         " — громкость " + std::to_string(volume_) + "% / volume " + std::to_string(volume_) + "%";
   }
   SDL_SetWindowTitle(window_, title.c_str());
+}
+
+bool SdlWindow::SaveShown(const std::string& path) {
+  SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+  if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(surface->w) *
+                                static_cast<std::size_t>(surface->h) * 3);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const int converted =
+      SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                        surface->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), surface->w * 3);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return converted == 0 && SaveRgbPng(rgb.data(), surface->w, surface->h, path);
 }
 
 void SdlWindow::ShowState(bool paused, bool muted, int volume, const Screen& frame) {

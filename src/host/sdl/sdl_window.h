@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 #include "host/sdl/frame_painter.h"
 #include "host/sdl/letterbox.h"
 #include "pc/machine/screen.h"
@@ -64,6 +66,9 @@ class SdlWindow {
   // volume (per cent): the title says so, and a paused picture is dimmed;
   // `frame` is painted again.
   void ShowState(bool paused, bool muted, int volume, const Screen& frame);
+  // The window's pixels as they stand, as a PNG at `path`; false if there
+  // is no window or it cannot be written.
+  bool SaveShown(const std::string& path);
 
  private:
   void SetTitle();
