@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@
 #include "e2e/program_run.h"
 #include "game/game.h"
 #include "host/audio/speaker_synth.h"
+#include "host/common/game_record.h"
 #include "host/headless/headless_face.h"
 #include "host/sdl/sdl_window.h"
 #include "support/epilogue.h"
@@ -1003,6 +1005,85 @@ TEST_F(EndToEnd, AScreenshotIsThePcsScreenInItsExactColoursOrAsTheWindowShowsIt)
   if (shown.w == 960 && shown.h == 720) {
     EXPECT_EQ(WolfAreaDifferences(shown, Rect{0, 0, 960, 720}, pc::DimmedFrame(headless)), 0);
   }
+}
+
+TEST_F(EndToEnd, AGameRecordedInTheWindowPlaysBackWithTheSameTonesAndPicturesAndEscAndPauseWork) {
+  const Poses poses = HeadlessPoses(game_);
+  const fs::path recording = dir_ / "good.game";
+  struct Run {
+    testing_support::ProgramTrace trace;
+    std::vector<std::uint8_t> lastFrame;
+    std::string out;
+  };
+  // Runs the program with `args` and its trace; `play` does what the
+  // player does once the window shows.
+  const auto run = [&](const std::string& name, std::vector<std::string> args,
+                       const std::function<void(const std::string&)>& play) {
+    const fs::path trace = dir_ / ("trace-" + name);
+    args.insert(args.begin(), e2e::ProgramPath());
+    Start({{"EGGCATCH_TRACE", trace.string()}, {"EGGCATCH_MACHINE", "ideal"}}, {}, args);
+    const std::string window = ProgramWindow();
+    EXPECT_FALSE(window.empty()) << name << ": no window";
+    if (!window.empty()) play(window);
+    const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(30));
+    EXPECT_EQ(code, std::optional<int>(0)) << name;
+    pid_ = -1;
+    Run r;
+    r.trace = testing_support::ReadProgramTrace(trace);
+    testing_support::TraceFollower follower(trace);
+    follower.Poll();
+    r.lastFrame = follower.LastFrame();
+    r.out = ReadFile(dir_ / "out.txt");
+    return r;
+  };
+  const Run played = run("played", {"--record", recording.string()}, [&](const std::string& w) {
+    ASSERT_TRUE(AwaitPose(w, poses.start)) << Seen();
+    for (const PoseKey& k : std::vector<PoseKey>{{"Home", 71}, {"End", 79}, {"Prior", 73}}) {
+      Shell(std::string("xdotool key ") + k.keysym);
+      EXPECT_TRUE(AwaitPose(w, poses.byKey.at(k.code))) << k.keysym << ": " << Seen();
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    Shell("xdotool key Escape");
+  });
+  EXPECT_NE(
+      ReadFile(dir_ / "err.txt").find("eggcatch: the game is recorded in " + recording.string()),
+      std::string::npos)
+      << ReadFile(dir_ / "err.txt");
+  // Three pose keys and Esc, a keystroke each.
+  std::string error;
+  const std::optional<pc::GameRecording> game = pc::ParseRecording(ReadFile(recording), &error);
+  ASSERT_TRUE(game.has_value()) << error;
+  EXPECT_EQ(game->keys.size(), 4u) << ReadFile(recording);
+  EXPECT_FALSE(game->period);
+
+  // Played back with no key pressed: the same tones at the same machine
+  // times, the same last picture, the same epilogue.
+  const Run again = run("again", {"--replay", recording.string()}, [](const std::string&) {});
+  const std::vector<testing_support::TracedTone> a = testing_support::TonesOf(played.trace.speaker);
+  const std::vector<testing_support::TracedTone> b = testing_support::TonesOf(again.trace.speaker);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GE(a.size(), 6u);  // the three clicks at least
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].start, b[i].start) << "tone " << i;
+    EXPECT_EQ(a[i].length, b[i].length) << "tone " << i;
+    EXPECT_EQ(a[i].divisor, b[i].divisor) << "tone " << i;
+  }
+  EXPECT_FALSE(played.lastFrame.empty());
+  EXPECT_TRUE(played.lastFrame == again.lastFrame) << "the last pictures differ";
+  EXPECT_EQ(played.out, again.out);
+
+  // Played back once more: Pause holds it, and Esc ends it before its end.
+  const Run stopped = run("stopped", {"--replay", recording.string()}, [&](const std::string& w) {
+    ASSERT_TRUE(AwaitPose(w, poses.start)) << Seen();
+    Shell("xdotool key Pause");
+    EXPECT_TRUE(AwaitTitle(w, "paused")) << WindowTitle(w);
+    Shell("xdotool key Pause");
+    EXPECT_TRUE(AwaitTitle(w, "paused", false)) << WindowTitle(w);
+    Shell("xdotool key Escape");
+  });
+  EXPECT_LT(testing_support::TonesOf(stopped.trace.speaker).size(), a.size());
+  EXPECT_EQ(testing_support::CheckEpilogue(stopped.out, testing_support::Ending::Esc), "")
+      << stopped.out;
 }
 
 }  // namespace

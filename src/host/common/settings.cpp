@@ -252,6 +252,11 @@ std::optional<std::string> ApplySetting(Settings& s, std::string_view section,
     }
     return std::nullopt;
   }
+  if (SameWord(name, "record") || SameWord(name, "replay")) {
+    if (value.empty()) return Quoted(name) + " needs a file";
+    (SameWord(name, "record") ? s.record : s.replay) = std::string(value);
+    return std::nullopt;
+  }
   return "no setting is named " + Quoted(name);
 }
 
@@ -284,7 +289,8 @@ struct Valued {
 constexpr Valued kValued[] = {
     {"--machine", "", "machine"}, {"--volume", "", "volume"},
     {"--window", "", "window"},   {"--keep-picture", "", "keep_picture"},
-    {"--speaker", "", "speaker"}, {"--keys", kKeysSection, "layout"},
+    {"--speaker", "", "speaker"}, {"--record", "", "record"},
+    {"--replay", "", "replay"},   {"--keys", kKeysSection, "layout"},
     {"--key", kKeysSection, ""},
 };
 
@@ -343,7 +349,9 @@ std::string OptionsUsage() {
          "  --speaker C          the speaker's sound: clean (the default) or case\n"
          "  --keys LAYOUT        a ready layout of keys: pc (the default) or letters (Q A P L)\n"
          "  --key KEY=PCKEY      KEY (a key or pad.CONTROL) sends PCKEY (Home, End, PgUp, PgDn,\n"
-         "                       Esc, Pause or none)\n";
+         "                       Esc, Pause or none)\n"
+         "  --record FILE        write the game as it is played to FILE\n"
+         "  --replay FILE        play the game recorded in FILE back\n";
 }
 
 float VolumeGain(int volume, bool mute) {

@@ -34,6 +34,8 @@ struct Settings {
   SpeakerColour speaker = SpeakerColour::Clean;
   KeyRebinds keys;
   PadRebinds pad;
+  std::string record;  // the game as played is written to this file
+  std::string replay;  // the game recorded in this file is played back
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -3,15 +3,18 @@
 // folder as the current folder, with the player's settings: those of the
 // settings file, then the options on its command line.  The machine is the
 // options', else EGGCATCH_MACHINE's, else the file's (the period PC unless
-// one says "ideal").
+// one says "ideal"); a game played back, the one it was recorded on.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/game.h"
+#include "host/common/game_record.h"
 #include "host/common/machine_choice.h"
 #include "host/common/settings.h"
 #include "host/common/standard_streams.h"
@@ -39,10 +42,23 @@ int main(int argc, char** argv) {
     return 64;
   }
   const char* variable = std::getenv(pc::kMachineVariable);
-  const pc::MachineConfig machine =
+  pc::MachineConfig machine =
       settings.machine ? pc::MachineNamed(settings.machine->c_str(), nullptr)
       : variable && *variable
           ? pc::MachineFromEnvironment()
           : pc::MachineNamed(fileMachine ? fileMachine->c_str() : nullptr, nullptr);
-  return pc::RunWithSdl(eggCatchProgram, machine, settings);
+  std::optional<pc::GameRecording> replay;
+  if (!settings.replay.empty()) {
+    // A recorded game plays on the machine it was played on.
+    std::string error = "it cannot be read";
+    std::ifstream in(settings.replay);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    if (in.good() || in.eof()) replay = pc::ParseRecording(text, &error);
+    if (!replay) {
+      std::fprintf(stderr, "eggcatch: %s: %s\n", settings.replay.c_str(), error.c_str());
+      return 66;
+    }
+    machine = pc::MachineNamed(replay->period ? pc::kPeriodPc.name : pc::kIdealPc.name, nullptr);
+  }
+  return pc::RunWithSdl(eggCatchProgram, machine, settings, replay ? &*replay : nullptr);
 }

@@ -217,8 +217,9 @@ void SdlEventLoop::QueueKey(const HostKeyEvent& e) {
     SetPaused(!face_.Paused());
     return;
   }
-  // While paused the PC takes no keys.
-  if (face_.Paused()) return;
+  // While paused the PC takes no keys; while a recorded game plays back,
+  // only Esc, to end it.
+  if (face_.Paused() || (face_.PlayingBack() && key.key != HostKey::Escape)) return;
   if (const std::optional<KeyStroke> stroke = MapHostKey(key)) link_.QueueKey(*stroke);
 }
 

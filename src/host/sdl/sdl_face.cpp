@@ -40,7 +40,56 @@ MachineTime SdlFace::Idle(MachineTime now) {
   return next;
 }
 
-void SdlFace::CollectInput(MachineTime, KeyboardInput& input) { link_.TakeInput(input); }
+namespace {
+
+// The keys and the Ctrl-Break the machine takes in, kept in a recording at
+// the machine time they came.
+class RecordingInput final : public KeyboardInput {
+ public:
+  RecordingInput(KeyboardInput& input, GameRecording& recording, MachineTime now)
+      : input_(input), recording_(recording), now_(now) {}
+  void Key(KeyStroke key) override {
+    recording_.keys.push_back({now_, key});
+    input_.Key(key);
+  }
+  void Break() override {
+    if (!recording_.breakAt) recording_.breakAt = now_;
+    input_.Break();
+  }
+
+ private:
+  KeyboardInput& input_;
+  GameRecording& recording_;
+  MachineTime now_;
+};
+
+}  // namespace
+
+void SdlFace::CollectInput(MachineTime now, KeyboardInput& input) {
+  if (replay_) {
+    // The recorded keys and Ctrl-Break in their order, once their machine
+    // time has come.
+    const std::vector<GameRecording::Key>& keys = replay_->keys;
+    for (;;) {
+      const bool key = replayNext_ < keys.size() && keys[replayNext_].at <= now;
+      const bool brk = replay_->breakAt && !replayBroke_ && *replay_->breakAt <= now;
+      if (brk && (!key || *replay_->breakAt <= keys[replayNext_].at)) {
+        replayBroke_ = true;
+        input.Break();
+      } else if (key) {
+        input.Key(keys[replayNext_++].key);
+      } else {
+        break;
+      }
+    }
+  }
+  if (recording_) {
+    RecordingInput recorded(input, *recording_, now);
+    link_.TakeInput(recorded);
+    return;
+  }
+  link_.TakeInput(input);
+}
 
 bool SdlFace::OpenDisplay() {
   // On the way out (window closed, signal) the program only has to reach
@@ -64,7 +113,17 @@ void SdlFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
   if (audio_.Playing() && !pacer_.Hurrying()) audio_.Push(state, now, due);
 }
 
-TimeOfDay SdlFace::TimeOfDayAt(MachineTime) { return LocalTimeOfDay(); }
+TimeOfDay SdlFace::TimeOfDayAt(MachineTime now) {
+  if (!recording_ && !replay_) return LocalTimeOfDay();
+  if (!startKnown_) {
+    // Recording: the clock as the game first reads it, counted back to
+    // power-on; played back: the recorded start.
+    start_ = replay_ ? replay_->start : TimeOfDayBefore(LocalTimeOfDay(), now);
+    if (recording_) recording_->start = start_;
+    startKnown_ = true;
+  }
+  return TimeOfDayAfter(start_, now);
+}
 
 void SdlFace::WriteText(std::string_view cp866) {
   std::lock_guard lock(textMutex_);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "host/common/game_record.h"
 #include "host/common/posix_files.h"
 #include "host/common/terminal_text.h"
 #include "host/sdl/pause_gate.h"
@@ -52,6 +53,15 @@ class SdlFace final : public Face {
   // reach its end at once: no more waiting, no sound, no window.
   void Interrupt();
   bool Hurrying() const { return pacer_.Hurrying(); }
+  // Before the program runs: the game is recorded into `recording` as it
+  // is played (its keys at the machine times it took them in), or plays
+  // back `replay`'s keys at theirs.  Either way the time of day counts on
+  // from the game's start by machine time, as the recorded games have it,
+  // so that a game played back does exactly what it did.
+  void RecordInto(GameRecording* recording) { recording_ = recording; }
+  void PlayBack(const GameRecording* replay) { replay_ = replay; }
+  bool PlayingBack() const { return replay_ != nullptr; }
+
   // Main thread: the player's pause.  While it lasts the program's thread
   // stands at its pacing point, machine time with it, and the speaker is
   // quiet; a tone it cut plays its rest when the program goes on.
@@ -75,6 +85,13 @@ class SdlFace final : public Face {
   ThreadPacer pacer_{clock_};
   PauseGate pause_{clock_};
   MachineTime lastSpeakerChange_{};  // program's thread
+  // The game recorded or played back, and (the program's thread) how far.
+  GameRecording* recording_ = nullptr;
+  const GameRecording* replay_ = nullptr;
+  std::size_t replayNext_ = 0;
+  bool replayBroke_ = false;
+  bool startKnown_ = false;
+  TimeOfDay start_;
   // The text screen, written by the program's thread and, at a stop that
   // cannot wait, by StopNow.
   mutable std::timed_mutex textMutex_;

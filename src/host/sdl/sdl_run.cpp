@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/sdl/frame_trace.h"
@@ -19,9 +21,13 @@
 namespace pc {
 
 int SdlSession::Run(const std::function<void()>& program, MachineConfig config,
-                    const Settings& settings) {
+                    const Settings& settings, const GameRecording* replay) {
   int code = 0;
   loop_.Choose(settings);
+  GameRecording recording;
+  recording.period = std::string_view(config.costs.name) == kPeriodPc.name;
+  if (!settings.record.empty()) face_.RecordInto(&recording);
+  if (replay) face_.PlayBack(replay);
   Machine machine(face_, config);
   std::thread run([&] {
     pthread_setname_np(pthread_self(), "program");
@@ -39,6 +45,19 @@ int SdlSession::Run(const std::function<void()>& program, MachineConfig config,
   });
   loop_.Run();
   run.join();
+  if (!settings.record.empty()) {
+    // The game as it was played, for --replay.
+    std::FILE* f = std::fopen(settings.record.c_str(), "w");
+    const std::string text = FormatRecording(recording);
+    const bool written = f && std::fputs(text.c_str(), f) >= 0;
+    if (f && std::fclose(f) != 0) f = nullptr;
+    if (written && f) {
+      std::fprintf(stderr, "eggcatch: the game is recorded in %s\n", settings.record.c_str());
+    } else {
+      std::fprintf(stderr, "eggcatch: the game cannot be recorded in %s\n",
+                   settings.record.c_str());
+    }
+  }
   return code;
 }
 
@@ -62,7 +81,7 @@ sigset_t BreakSignals() {
 }  // namespace
 
 int RunWithSdl(const std::function<void()>& program, MachineConfig machine,
-               const Settings& settings) {
+               const Settings& settings, const GameRecording* replay) {
   // SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Characters are UTF-8, before any thread starts: X11's window title
@@ -105,7 +124,7 @@ int RunWithSdl(const std::function<void()>& program, MachineConfig machine,
         session.Interrupt();
       }
     });
-    code = session.Run(program, machine, settings);
+    code = session.Run(program, machine, settings, replay);
     watching.store(false);
     watcher.join();
   }

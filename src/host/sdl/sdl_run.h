@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "host/common/game_record.h"
 #include "host/common/settings.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_events.h"
@@ -28,8 +29,9 @@ class SdlSession {
 
   // Main thread: runs `program` on a machine with this face on a thread of
   // its own, and handles the window here until it ends; its exit code.
+  // With `replay`, the game recorded there is played back.
   int Run(const std::function<void()>& program, MachineConfig machine = {},
-          const Settings& settings = {});
+          const Settings& settings = {}, const GameRecording* replay = nullptr);
   // Any thread: Ctrl-Break, and no more waiting.
   void Interrupt() { face_.Interrupt(); }
   // Any thread: the exit code with which to end the process at once (see
@@ -58,6 +60,6 @@ class SdlSession {
 // `machine` names, with the player's `settings`.  Returns the program's
 // exit code.
 int RunWithSdl(const std::function<void()>& program, MachineConfig machine = {},
-               const Settings& settings = {});
+               const Settings& settings = {}, const GameRecording* replay = nullptr);
 
 }  // namespace pc
