@@ -165,7 +165,7 @@ fi
 out="$("$prefix/$bindir/eggcatch" --version)" && [ "$out" = "eggcatch $version" ] \
   && ok "eggcatch --version says: $out" || fail "eggcatch --version said: $out"
 "$prefix/$bindir/eggcatch" --help | grep -q Alt+Enter && ok "eggcatch --help names the keys" || fail "eggcatch --help"
-for option in --volume --mute --fullscreen --window --pause-on-focus-loss --keep-picture --speaker --keys --key; do
+for option in --volume --mute --fullscreen --window --pause-on-focus-loss --keep-picture --speaker --keys --key --record --replay; do
   "$prefix/$bindir/eggcatch" --help | grep -q -- "$option" || fail "eggcatch --help lacks $option"
 done
 s=0; "$prefix/$bindir/eggcatch" --no-such-option 2>/dev/null || s=$?
