@@ -334,6 +334,24 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
       ran, seconds, tones.size(), clicks.size(), exactGaps, steps);
 }
 
+// The window's title, as the window manager would show it.
+std::string WindowTitle(const std::string& window) {
+  std::string title = Shell("xdotool getwindowname " + window + " 2>/dev/null");
+  while (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
+// Waits until the title holds `part` (or, with `holds` false, no longer
+// does); false after 10 s.
+bool AwaitTitle(const std::string& window, const std::string& part, bool holds = true) {
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end) {
+    if ((WindowTitle(window).find(part) != std::string::npos) == holds) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // The test's end of the virtual pad's commands (virtual_pad_main.cpp): a
 // FIFO that the program opens for reading as it starts.
 // The virtual pad's commands, each written whole and given time to reach
@@ -362,7 +380,7 @@ struct PadStep {
   int code;                                 // the key code of the pose
 };
 
-TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoAndBackEnds) {
+TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoStartPausesAndBackEnds) {
   const Poses poses = HeadlessPoses(game_);
   const fs::path fifo = dir_ / "pad";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -435,6 +453,14 @@ TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoAndBackEnds) {
   pad.Send(button("leftshoulder", 1));
   EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71))) << "the second pad: " << Seen();
   pad.Send(button("leftshoulder", 0));
+
+  // Start pauses the game and lets it go on.
+  pad.Send(button("start", 1));
+  EXPECT_TRUE(AwaitTitle(window, "paused")) << "Start: " << WindowTitle(window);
+  pad.Send(button("start", 0));
+  pad.Send(button("start", 1));
+  EXPECT_TRUE(AwaitTitle(window, "paused", false)) << "Start again: " << WindowTitle(window);
+  pad.Send(button("start", 0));
 
   // The end of the commands lets the program's pad thread end with it.
   pad.Send(button("back", 1));
@@ -642,24 +668,6 @@ TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
 }
 
 // ---------------------------------------------------- the player's controls
-
-// The window's title, as the window manager would show it.
-std::string WindowTitle(const std::string& window) {
-  std::string title = Shell("xdotool getwindowname " + window + " 2>/dev/null");
-  while (!title.empty() && title.back() == '\n') title.pop_back();
-  return title;
-}
-
-// Waits until the title holds `part` (or, with `holds` false, no longer
-// does); false after 10 s.
-bool AwaitTitle(const std::string& window, const std::string& part, bool holds = true) {
-  const auto end = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < end) {
-    if ((WindowTitle(window).find(part) != std::string::npos) == holds) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
 
 TEST_F(EndToEnd, PauseHoldsMachineTimeAndTheSpeakerAndEveryToneKeepsItsLength) {
   const Poses poses = HeadlessPoses(game_);
