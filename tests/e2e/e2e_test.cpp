@@ -1094,6 +1094,33 @@ TEST_F(EndToEnd, AGameRecordedInTheWindowPlaysBackWithTheSameTonesAndPicturesAnd
       << stopped.out;
 }
 
+TEST_F(EndToEnd, WithTheSettingTheGamePausesWhileTheWindowHasLostTheFocus) {
+  const Poses poses = HeadlessPoses(game_);
+  WriteSettings("pause_on_focus_loss = yes\n");
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  // Another window of the desktop takes the focus, and gives it back.
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const ::Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+  XMapWindow(d, other);
+  XSync(d, False);
+  Shell("xdotool windowfocus --sync " + std::to_string(other));
+  EXPECT_TRUE(AwaitTitle(window, "paused")) << WindowTitle(window);
+  XDestroyWindow(d, other);
+  XCloseDisplay(d);
+  Shell("xdotool windowfocus --sync " + window);
+  EXPECT_TRUE(AwaitTitle(window, "paused", false)) << WindowTitle(window);
+  Shell("xdotool key End");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(79))) << "after the focus came back: " << Seen();
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

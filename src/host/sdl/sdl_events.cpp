@@ -121,7 +121,9 @@ void SdlEventLoop::HandleEvent(const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: face_.Interrupt(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          if (pauseOnFocusLoss_ && !face_.Paused()) {
+          // Not as the window closes (graphics closed): the program is on
+          // its way to its end, and would wait for a window that is gone.
+          if (pauseOnFocusLoss_ && window_.IsOpen() && !face_.Paused()) {
             SetPaused(true);
             pausedByFocus_ = face_.Paused();
           }
