@@ -34,10 +34,20 @@ Figure NewFigure(std::string name, double value, bool measured, std::string goal
 // `v` with `decimals` decimals, "nan" for NaN.
 std::string Format(double v, int decimals);
 
-// Every figure, in the order of the table.
-extern const std::vector<std::string> kFigureNames;
+// Every figure, in the order of the table, with what it measures.
+struct FigureInfo {
+  const char* name;
+  const char* what;
+};
+extern const std::vector<FigureInfo> kFigures;
+// Prints the figure with its goal and detail line, and keeps it.
 void Report(Figure figure);
 const std::vector<Figure>& Reported();
+// One "name: value" line per reported figure, in the table's order.
+void PrintSummary();
+// Writes the figures of this run as a Markdown page (goals, values, what each
+// measures and this run's detail lines); `groups` says which groups ran.
+bool WriteMarkdown(const std::string& path, const std::string& groups, double seconds);
 
 // The folder with the driver file and the twelve pictures.  A picture that
 // is missing gets a stand-in (the background: plain field colour 7 all over)

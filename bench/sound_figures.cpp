@@ -37,8 +37,8 @@ SoundGame Play(SoundServerKind server, bool loaded, const char* what) {
   options.keys = true;
   options.loaded = loaded;
   // The idle game, which gives the click's latency, runs the ideal machine:
-  // on the period PC the click follows the key by the turn's own 0.11 s of
-  // drawing, which is the game's and not the sound's.  The loaded game runs
+  // on the period PC the click follows the key by the turn's own drawing,
+  // which is the game's time and not the sound's.  The loaded game runs
   // the period PC, as players have it.
   if (!loaded) options.env["EGGCATCH_MACHINE"] = "ideal";
   SoundGame game = testing_support::PlaySoundGame(options);
@@ -86,7 +86,7 @@ void ServerFigures(SoundServerKind server, const std::string& suffix, bool withG
 
   const double latency = Median(idle.clickLatencyMs);
   // 25 ms is not to be had without dropouts under load here: the face asks
-  // the server for the least that had none (see the README).
+  // the server for the least that had none (docs/sound.md).
   Figure f =
       NewFigure("tone_latency_ms_" + suffix, latency, ran && !idle.clickLatencyMs.empty(),
                 withGoals ? "<= 25, else the least without dropouts under load" : "report", 2);

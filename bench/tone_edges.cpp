@@ -39,8 +39,7 @@ ToneEdgeResult MeasureToneEdges(const std::vector<pc::ToneSegment>& tones) {
   // first tone's start.
   pc::SpeakerStreamStats stats;
   const std::vector<float> live = testing_support::StreamSpeaker(events, kRate, 256, &stats);
-  const double streamLatencyMs =
-      std::chrono::duration<double, std::milli>(stats.maxStartLatency).count();
+  const double streamLatencyMs = pc::ToMilliseconds(stats.maxStartLatency);
   const std::vector<FoundTone> foundLive = FindTones(live);
 
   bool ok = found.size() == tones.size() && foundLive.size() == tones.size();

@@ -686,12 +686,11 @@ void MeasureWindow() {
   const WindowManager manager(display.name());
   if (!manager.Running()) Note("no window manager (openbox): full screen is not measured");
   // The program runs the ideal machine here: these figures are the window's
-  // and the pacer's own.  On the period PC a turn takes 0.11 s and the
-  // background 1.07 s of the game's own drawing, as background_build_ms_period
-  // and pass_ms_period measure.
+  // and the pacer's own.  On the period PC the game's own drawing adds its
+  // time to a turn and to the background (background_build_ms_period).
   Note(
       "the program runs the ideal machine (EGGCATCH_MACHINE=ideal): the period PC adds its own "
-      "drawing time, 0.11 s a turn and 1.07 s the background");
+      "drawing time to each turn and to the background (background_build_ms_period)");
   const References refs = MakeReferences();
   int runIndex = 0;
 

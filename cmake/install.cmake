@@ -188,5 +188,8 @@ else()
     "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libsdl2-2.0-0 (>= 2.0.12), libinih1 (>= 55)")
 endif()
 set(CPACK_SOURCE_GENERATOR TXZ)
+# The source archive, eggcatch.tar.xz, unpacks into eggcatch/, the folder
+# the README's commands name.  (CPack names an archive after its folder.)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME eggcatch)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git(/|$)" "/build[^/]*/" "/node_modules/")
 include(CPack)

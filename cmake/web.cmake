@@ -77,9 +77,10 @@ function(eggcatch_pack_files dir)
   add_custom_command(
     OUTPUT ${dir}/eggcatch.data ${dir}/eggcatch.data.js
     COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
-    COMMAND ${EGGCATCH_PYTHON} ${EGGCATCH_FILE_PACKAGER} ${dir}/eggcatch.data
+    COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/pack_files.sh ${EGGCATCH_PYTHON} ${EGGCATCH_FILE_PACKAGER}
+            ${dir}/eggcatch.data
             ${preload} --js-output=${dir}/eggcatch.data.js
-    DEPENDS ${ARGN}
+    DEPENDS ${ARGN} ${CMAKE_SOURCE_DIR}/cmake/pack_files.sh
     COMMENT "Packing the game's files into ${dir}/eggcatch.data"
     VERBATIM)
 endfunction()

@@ -30,8 +30,14 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 
 # -sMINIFY_HTML=0 is among the link options of cmake/web.cmake: Debian's
 # emscripten crashes writing a minified page at -O1 and above.
-emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DEGGCATCH_NODE_PATH="$NODE_PATH" >/dev/null
+# The preset "web" of CMakePresets.json, under emcmake (which also sets
+# node as the emulator).  What configuring says, emcmake's line about the
+# command included, is shown only when it fails.
+if ! configured="$(emcmake cmake -S "$root" --preset web -B "$build" \
+                   -DEGGCATCH_NODE_PATH="$NODE_PATH" 2>&1)"; then
+  printf '%s\n' "$configured" >&2
+  exit 1
+fi
 cmake --build "$build" -j "$JOBS"
 if [ "$test_pages" = 1 ]; then
   cmake --build "$build" --target eggcatch_web_test_pages

@@ -15,12 +15,11 @@ cd "$eggcatch_root"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export DEB_CFLAGS_MAINT_STRIP="-g -O2" DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
 cppflags="$(dpkg-buildflags --get CPPFLAGS)"
-cmake -S "$eggcatch_root" -B "$BUILD_DEB" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DEGGCATCH_TESTS=OFF \
+configure_preset deb "$BUILD_DEB" \
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  "$@" >/dev/null
+  "$@"
 # What the package holds (cpack installs, it does not build).
 cmake --build "$BUILD_DEB" -j "$JOBS" --target eggcatch eggcatch_manpage eggcatch_changelog eggcatch_icons
 rm -f "$BUILD_DEB"/eggcatch_*.deb

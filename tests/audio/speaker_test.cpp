@@ -422,9 +422,8 @@ struct SimulatedCard {
   // stream's latency after the due time of the change at `t`, on the card's
   // clock as its callbacks show it (half the jitter late, on the whole).
   double MsOffAim(double position, MachineTime t) const {
-    return std::chrono::duration<double, std::milli>(CallbackTimeOf(position) + jitter / 2 -
-                                                     (HostOf(t) + stream.config().latency))
-        .count();
+    return ToMilliseconds(CallbackTimeOf(position) + jitter / 2 -
+                          (HostOf(t) + stream.config().latency));
   }
 
   SpeakerStream stream;

@@ -1,6 +1,6 @@
 // The real program with a gamepad that a test works: the egg catcher run as
 // the player's program runs it (RunWithSdl), and a thread that reads
-// commands, one a line, from the FIFO named as the only argument, and works
+// commands, each on a line of its own, from the FIFO named as the only argument, and works
 // one of SDL's virtual joysticks with them, a game controller with all of
 // SDL's buttons and axes:
 //   plug NAME          plugs a pad in
@@ -19,66 +19,13 @@
 
 #include "game/game.h"
 #include "host/sdl/sdl_run.h"
+#include "support/virtual_pad.h"
 
 namespace {
 
-class VirtualPad {
- public:
-  void Plug(const std::string& name) {
-    if (joystick_) Unplug();
-    name_ = name;
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    // Every button and axis, so SDL maps button i to its controller's
-    // button i, and axis i to axis i.
-    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-    desc.name = name_.c_str();
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    if (index < 0 || !(joystick_ = SDL_JoystickOpen(index))) {
-      std::fprintf(stderr, "virtual pad: %s\n", SDL_GetError());
-      return;
-    }
-    id_ = SDL_JoystickInstanceID(joystick_);
-  }
-
-  void Unplug() {
-    if (!joystick_) return;
-    SDL_JoystickClose(joystick_);
-    joystick_ = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-      if (SDL_JoystickGetDeviceInstanceID(i) == id_) SDL_JoystickDetachVirtual(i);
-    }
-  }
-
-  void Button(const std::string& name, int value) {
-    const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(name.c_str());
-    if (!joystick_ || b == SDL_CONTROLLER_BUTTON_INVALID ||
-        SDL_JoystickSetVirtualButton(joystick_, b, static_cast<Uint8>(value)) != 0) {
-      std::fprintf(stderr, "virtual pad: button %s: %s\n", name.c_str(), SDL_GetError());
-    }
-  }
-
-  void Axis(const std::string& name, int value) {
-    const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(name.c_str());
-    if (!joystick_ || a == SDL_CONTROLLER_AXIS_INVALID ||
-        SDL_JoystickSetVirtualAxis(joystick_, a, static_cast<Sint16>(value)) != 0) {
-      std::fprintf(stderr, "virtual pad: axis %s: %s\n", name.c_str(), SDL_GetError());
-    }
-  }
-
- private:
-  std::string name_;
-  SDL_Joystick* joystick_ = nullptr;
-  SDL_JoystickID id_ = -1;
-};
-
 void Drive(const std::string& fifo) {
   std::ifstream in(fifo);
-  VirtualPad pad;
+  testing_support::VirtualPad pad;
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream words(line);
@@ -87,13 +34,17 @@ void Drive(const std::string& fifo) {
     words >> command;
     if (command == "plug") {
       std::getline(words >> std::ws, name);
-      pad.Plug(name);
+      if (!pad.Plug(name)) std::fprintf(stderr, "virtual pad: %s\n", SDL_GetError());
     } else if (command == "unplug") {
       pad.Unplug();
     } else if (command == "button" && words >> name >> value) {
-      pad.Button(name, value);
+      if (!pad.Button(SDL_GameControllerGetButtonFromString(name.c_str()), value != 0)) {
+        std::fprintf(stderr, "virtual pad: button %s: %s\n", name.c_str(), SDL_GetError());
+      }
     } else if (command == "axis" && words >> name >> value) {
-      pad.Axis(name, value);
+      if (!pad.Axis(SDL_GameControllerGetAxisFromString(name.c_str()), value)) {
+        std::fprintf(stderr, "virtual pad: axis %s: %s\n", name.c_str(), SDL_GetError());
+      }
     } else {
       std::fprintf(stderr, "virtual pad: what is \"%s\"?\n", line.c_str());
     }

@@ -2,7 +2,7 @@
 // machine from their keys alone, each on the machine it was recorded on:
 // each must end with the recorded exit code at the recorded machine time,
 // write the same text, show the same frames and sound the same tones.  When the game is meant to
-// change, record them again with golden-record (see the README).
+// change, record them again with golden-record (see docs/testing.md).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -14,51 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "support/virtual_pad.h"
+
 namespace pc {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using K = std::vector<HostKey>;
 
-// SDL's virtual joystick as a game controller with every button and axis.
-class VirtualPad {
- public:
-  ~VirtualPad() { Unplug(); }
-  bool Plug() {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-    desc.name = "Test pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    if (index < 0) return false;
-    joystick_ = SDL_JoystickOpen(index);
-    if (joystick_) id_ = SDL_JoystickInstanceID(joystick_);
-    return joystick_ != nullptr;
-  }
-  void Unplug() {
-    if (!joystick_) return;
-    SDL_JoystickClose(joystick_);
-    joystick_ = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-      if (SDL_JoystickGetDeviceInstanceID(i) == id_) SDL_JoystickDetachVirtual(i);
-    }
-  }
-  void Button(SDL_GameControllerButton b, bool down) {
-    ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0), 0) << SDL_GetError();
-  }
-  void Axis(SDL_GameControllerAxis a, int value) {
-    ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick_, a, static_cast<Sint16>(value)), 0)
-        << SDL_GetError();
-  }
-
- private:
-  SDL_Joystick* joystick_ = nullptr;
-  SDL_JoystickID id_ = -1;
-};
+using testing_support::VirtualPad;
 
 class SdlGamepadsTest : public testing::Test {
  protected:
@@ -111,7 +75,7 @@ TEST_F(SdlGamepadsTest, EachPressComesOnceHoweverTheStateChangedBetweenReads) {
   using B = SDL_GameControllerButton;
   const auto buttons = [](std::vector<std::pair<B, bool>> bs) {
     return [bs](VirtualPad& p) {
-      for (const auto& [b, down] : bs) p.Button(b, down);
+      for (const auto& [b, down] : bs) EXPECT_TRUE(p.Button(b, down)) << SDL_GetError();
     };
   };
   const std::vector<Case> cases = {
@@ -131,10 +95,11 @@ TEST_F(SdlGamepadsTest, EachPressComesOnceHoweverTheStateChangedBetweenReads) {
         {buttons({{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false}}), {}},
         {buttons({{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true}}), {HostKey::PageDown}}}},
       {"a trigger half way, then all the way, then back to a little down",
-       {{[](VirtualPad& p) { p.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -12000); }, {}},
-        {[](VirtualPad& p) { p.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767); }, {HostKey::End}},
-        {[](VirtualPad& p) { p.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 20000); }, {}},
-        {[](VirtualPad& p) { p.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767); }, {}}}},
+       {{[](VirtualPad& p) { EXPECT_TRUE(p.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -12000)); }, {}},
+        {[](VirtualPad& p) { EXPECT_TRUE(p.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767)); },
+         {HostKey::End}},
+        {[](VirtualPad& p) { EXPECT_TRUE(p.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 20000)); }, {}},
+        {[](VirtualPad& p) { EXPECT_TRUE(p.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767)); }, {}}}},
   };
   ASSERT_TRUE(pad_.Plug()) << SDL_GetError();
   AwaitOpen(true);
@@ -149,9 +114,9 @@ TEST_F(SdlGamepadsTest, EachPressComesOnceHoweverTheStateChangedBetweenReads) {
     }
     // Every control let go for the next case.
     for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-      pad_.Button(static_cast<B>(b), false);
+      EXPECT_TRUE(pad_.Button(static_cast<B>(b), false)) << SDL_GetError();
     }
-    pad_.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+    EXPECT_TRUE(pad_.Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768)) << SDL_GetError();
     Handle(30);
     keys_.clear();
   }
@@ -162,7 +127,7 @@ TEST_F(SdlGamepadsTest, APadPulledOutAndPluggedInAgainPlaysAgain) {
     SCOPED_TRACE(round == 0 ? "plugged in" : "plugged in again");
     ASSERT_TRUE(pad_.Plug()) << SDL_GetError();
     AwaitOpen(true);
-    pad_.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    EXPECT_TRUE(pad_.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true)) << SDL_GetError();
     AwaitKeys(1);
     EXPECT_EQ(keys_, K{HostKey::Home});
     // Pulled out with the button held: the pad is closed, and the pads'

@@ -25,7 +25,11 @@ template <typename Rep, typename Period>
 class UniversalPrinter<std::chrono::duration<Rep, Period>> {
  public:
   static void Print(const std::chrono::duration<Rep, Period>& d, std::ostream* out) {
-    *out << d.count();
+    if constexpr (std::is_arithmetic_v<Rep>) {
+      *out << d.count();
+    } else {
+      *out << static_cast<long long>(d.count());  // the host clock's ticks
+    }
     if constexpr (std::is_same_v<Period, std::pico>) {
       *out << " ps";
     } else if constexpr (std::is_same_v<Period, std::nano>) {

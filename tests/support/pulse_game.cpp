@@ -90,7 +90,7 @@ class BusyCores {
 
 double Ms(double samples) { return samples * 1000.0 / kRate; }
 double Ms(pc::MachineTime t) { return pc::ToMilliseconds(t); }
-double Ms(pc::HostTime t) { return std::chrono::duration<double, std::milli>(t).count(); }
+double Ms(pc::HostTime t) { return pc::ToMilliseconds(t); }
 
 // The recording's tones on the host's clock.
 struct Piece {

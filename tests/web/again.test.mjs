@@ -3,20 +3,14 @@
 // screen empty, the count of misses from zero (the first miss of the new
 // game draws the first hen, not the second), the sound going on, and the
 // next epilogue written once.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  CLOCK_AREA, buildDir, canvasRgb, differingPixels, ended, launchBrowser, openGame, readPpm,
+  CLOCK_AREA, buildDir, canvasRgb, differingPixels, ended, browserForTests, readPpm,
   reference, referenceText, saveArtifacts, settle, waitFor,
 } from './helpers.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 // The boxes of the hens of the first and the second miss.
 const HEN_1 = { x1: 195, y1: 20, x2: 225, y2: 50 };
@@ -24,7 +18,7 @@ const HEN_2 = { x1: 225, y1: 20, x2: 255, y2: 50 };
 
 test('Play again starts a fresh game, as a reload would', async (t) => {
   const start = readPpm(reference('start.ppm')).rgb;
-  const game = await openGame(browser, buildDir);
+  const game = await browser.open(buildDir);
   try {
     const page = game.page;
     const firstMiss = async (what) => {

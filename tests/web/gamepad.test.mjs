@@ -4,20 +4,14 @@
 // click; a lone d-pad direction, a trigger touched lightly or a button held
 // down give nothing more; pads can be plugged in and out during play; Start
 // or Back is Esc, and after the epilogue Start plays again.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  WOLF_AREA, buildDir, countClicks, ended, launchBrowser, openGame, readPoses, recordSound,
+  WOLF_AREA, buildDir, countClicks, ended, browserForTests, readPoses, recordSound,
   recordedSound, referenceText, saveArtifacts, settle, waitFor,
 } from './helpers.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 const poses = readPoses();
 
@@ -50,7 +44,7 @@ const BUTTON = { south: 0, east: 1, west: 2, north: 3, lb: 4, rb: 5, lt: 6, rt: 
 
 describe('gamepads on the page', () => {
   test('every control turns the wolf once, pads come and go, Start ends and plays again', async (t) => {
-    const game = await openGame(browser, buildDir, { width: 1000, height: 900 }, (page) => page.addInitScript(scriptedGamepads));
+    const game = await browser.open(buildDir, { width: 1000, height: 900 }, (page) => page.addInitScript(scriptedGamepads));
     try {
       const page = game.page;
       const set = (pad, button, value) => page.evaluate(([p, b, v]) => window.testPads.set(p, b, v), [pad, button, value]);

@@ -1,6 +1,7 @@
 // Shared pieces of the browser tests: where the build and the headless
 // machine's references are, Debian's Chromium, the page served on 127.0.0.1,
 // and reading the canvas, the text panel and the sound the page plays.
+import { after, before } from 'node:test';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
@@ -39,6 +40,21 @@ function chromiumPath() {
 
 export async function launchBrowser() {
   return chromium.launch({ executablePath: chromiumPath(), headless: true });
+}
+
+// The browser of a test file: started before its first test, after
+// `check()` (which may assert that the files the tests need are there), and
+// closed after its last.  open(...) opens a game in it, as openGame does.
+export function browserForTests(check = null) {
+  let browser;
+  before(async () => {
+    if (check) check();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  return { open: (...args) => openGame(browser, ...args) };
 }
 
 // Phones as the browser tests hold them: touch, three device pixels to a

@@ -3,19 +3,13 @@
 // box of the viewport in whole device pixels, wholly visible, with nothing
 // to scroll; the note takes no room from it (beside it, below it, or over
 // its edge only until the first key); the pixels stay sharp blocks.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  PHONE_LANDSCAPE, PHONE_PORTRAIT, buildDir, largestBox, launchBrowser, openGame, waitFor,
+  PHONE_LANDSCAPE, PHONE_PORTRAIT, buildDir, largestBox, browserForTests, waitFor,
 } from './helpers.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 function overlap(a, b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -88,7 +82,7 @@ describe('the picture fills the largest 4:3 box', () => {
   ];
   for (const c of cases) {
     test(c.what, async () => {
-      const game = await openGame(browser, buildDir, c.device);
+      const game = await browser.open(buildDir, c.device);
       try {
         const page = game.page;
         await waitFor(() => page.evaluate(() => window.eggcatchPage.framesShown > 0));
@@ -131,7 +125,7 @@ describe('the picture fills the largest 4:3 box', () => {
   }
 
   test('turning a phone round keeps the whole picture, as large as it can be', async () => {
-    const game = await openGame(browser, buildDir, PHONE_PORTRAIT);
+    const game = await browser.open(buildDir, PHONE_PORTRAIT);
     try {
       const page = game.page;
       await waitFor(() => page.evaluate(() => window.eggcatchPage.framesShown > 0));

@@ -4,19 +4,13 @@
 // each stop the page with a message that names the cause; a missing sound
 // player or a browser without Web Audio leave the game playing in silence,
 // with a note that says why.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  WOLF_AREA, buildDir, launchBrowser, openGame, readPoses, settle, waitFor,
+  WOLF_AREA, buildDir, browserForTests, readPoses, settle, waitFor,
 } from './helpers.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 const poses = readPoses();
 function prepare({ routes = [], init = null }) {
@@ -45,7 +39,7 @@ describe('a part that does not load stops the page with a message', () => {
   ];
   for (const f of failures) {
     test(f.what, async () => {
-      const game = await openGame(browser, buildDir, { width: 1000, height: 900 }, prepare(f), f.hidden);
+      const game = await browser.open(buildDir, { width: 1000, height: 900 }, prepare(f), f.hidden);
       try {
         const page = game.page;
         const shown = await waitFor(() => page.evaluate(() => window.eggcatchPage.failure));
@@ -81,7 +75,7 @@ describe('without sound the game plays on, with a note', () => {
   ];
   for (const s of silent) {
     test(s.what, async () => {
-      const game = await openGame(browser, buildDir, { width: 1000, height: 900 }, prepare(s), s.hidden);
+      const game = await browser.open(buildDir, { width: 1000, height: 900 }, prepare(s), s.hidden);
       try {
         const page = game.page;
         assert.equal(await settle(page, poses['lower-left'], { only: WOLF_AREA }), 0, 'the game runs');

@@ -4,34 +4,29 @@
 // the speaker sounds through Web Audio after the first key, a game left alone
 // is lost with the loss tune and verdict, and a page whose files lack
 // backgrnd.bit shows the run-time's error stop.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  CLOCK_AREA, WOLF_AREA, buildDir, differingPixels, exitCode, launchBrowser,
-  differencesFromTones, noBackgroundDir, openGame, readPoses, readPpm, recordSound,
+  CLOCK_AREA, WOLF_AREA, buildDir, differingPixels, exitCode, browserForTests,
+  differencesFromTones, noBackgroundDir, readPoses, readPpm, recordSound,
   recordedSound, reference, referenceText, referenceTones, saveArtifacts, settle, soundSpans,
   waitFor,
 } from './helpers.mjs';
 
-let browser;
-before(async () => {
+const browser = browserForTests(() => {
   for (const file of [path.join(buildDir, 'eggcatch.html'), reference('start.ppm'),
     path.join(noBackgroundDir, 'eggcatch.html')]) {
     assert.ok(fs.existsSync(file), `${file} is missing: build with tools/ci/stage-5-browser.sh`);
   }
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
 });
 
 const poses = readPoses();
 
 describe('the page as a person sees it', () => {
   test('the start screen is the one the headless machine draws', async (t) => {
-    const game = await openGame(browser, buildDir);
+    const game = await browser.open(buildDir);
     try {
       const start = readPpm(reference('start.ppm'));
       assert.equal(start.width, 320);
@@ -48,7 +43,7 @@ describe('the page as a person sees it', () => {
   });
 
   test('the page links to the MIT licence served beside it', async () => {
-    const game = await openGame(browser, buildDir);
+    const game = await browser.open(buildDir);
     try {
       const link = game.page.locator('#licence a');
       assert.equal(await link.getAttribute('href'), 'LICENSE');
@@ -86,7 +81,7 @@ describe('the page as a person sees it', () => {
         if (a < b) assert.ok(differingPixels(poses[a], poses[b], { only: WOLF_AREA }) > 100, `${a} / ${b}`);
       }
     }
-    const game = await openGame(browser, buildDir);
+    const game = await browser.open(buildDir);
     try {
       let differing = await settle(game.page, poses['lower-left'], { only: WOLF_AREA });
       assert.equal(differing, 0, 'the wolf starts in the lower left pose');
@@ -135,7 +130,7 @@ describe('the end of the program', () => {
   ];
   for (const ending of endings) {
     test(ending.what, async (t) => {
-      const game = await openGame(browser, ending.folder());
+      const game = await browser.open(ending.folder());
       try {
         const page = game.page;
         if (ending.keys.length) {
@@ -171,7 +166,7 @@ describe('the end of the program', () => {
 
 describe('the sound', () => {
   test('the speaker sounds through Web Audio from the first key on, as the headless machine times it', async () => {
-    const game = await openGame(browser, buildDir);
+    const game = await browser.open(buildDir);
     try {
       const page = game.page;
       await settle(page, poses['lower-left'], { only: WOLF_AREA });
@@ -215,7 +210,7 @@ describe('the sound', () => {
   });
 
   test('a game left alone is lost: the loss tune plays and the verdict appears', async () => {
-    const game = await openGame(browser, buildDir);
+    const game = await browser.open(buildDir);
     try {
       const page = game.page;
       await settle(page, poses['lower-left'], { only: WOLF_AREA });

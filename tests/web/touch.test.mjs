@@ -3,20 +3,14 @@
 // the first touch starts the sound, the Esc button ends the game with its
 // epilogue, and a finger that rests or slides, or several fingers at once,
 // give one key press each and never a repeat.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  PHONE_LANDSCAPE, PHONE_PORTRAIT, WOLF_AREA, buildDir, ended, launchBrowser, openGame,
+  PHONE_LANDSCAPE, PHONE_PORTRAIT, WOLF_AREA, buildDir, ended, browserForTests,
   readPoses, referenceText, saveArtifacts, settle, waitFor,
 } from './helpers.mjs';
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 const poses = readPoses();
 
@@ -45,7 +39,7 @@ const keyOf = { 'upper-left': 'Home', 'lower-left': 'End', 'upper-right': 'PageU
 describe('touch', () => {
   for (const [held, device] of [['portrait', PHONE_PORTRAIT], ['landscape', PHONE_LANDSCAPE]]) {
     test(`on a phone held in ${held} the corners turn the wolf and the Esc button ends the game`, async (t) => {
-      const game = await openGame(browser, buildDir, device);
+      const game = await browser.open(buildDir, device);
       try {
         const page = game.page;
         await expectPose(t, page, 'lower-left', `${held}: the start`);
@@ -73,7 +67,7 @@ describe('touch', () => {
   }
 
   test('resting, sliding and several fingers give one key each, never a repeat', async (t) => {
-    const game = await openGame(browser, buildDir, PHONE_PORTRAIT);
+    const game = await browser.open(buildDir, PHONE_PORTRAIT);
     try {
       const page = game.page;
       const cdp = await page.context().newCDPSession(page);

@@ -9,8 +9,9 @@
 eggcatch_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 JOBS="${EGGCATCH_JOBS:-$(nproc)}"
 
-# One build folder a purpose, each with its own settings, so that switching
-# between the commands reconfigures and rebuilds nothing already built.
+# A build folder for each purpose, each with its own settings (its preset in
+# CMakePresets.json), so that switching between the commands reconfigures
+# and rebuilds nothing already built.
 BUILD_PLAY="$eggcatch_root/build-play"      # tools/play.sh: Release, no tests
 BUILD_TEST="$eggcatch_root/build-test"      # the suite
 BUILD_ASAN="$eggcatch_root/build-asan"      # the suite under ASan and UBSan
@@ -20,11 +21,18 @@ BUILD_BENCH="$eggcatch_root/build-bench"    # tools/bench.sh: Release
 BUILD_DEB="$eggcatch_root/build-deb"        # tools/make-deb.sh: Release, /usr
 BUILD_WEB="$eggcatch_root/build-web"        # tools/build-web.sh: emscripten
 
+# A build folder configured by its preset of CMakePresets.json (whose build
+# folders are these), from any folder: configure_preset NAME FOLDER [-D...].
+configure_preset() {
+  local preset="$1" folder="$2"
+  shift 2
+  cmake -S "$eggcatch_root" --preset "$preset" -B "$folder" "$@" >/dev/null
+}
+
 # The suite's build, as the suite stage and the browser stage (for its
 # references) configure it: with the tests, warnings as errors.
 configure_test_build() {
-  cmake -S "$eggcatch_root" -B "$BUILD_TEST" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DEGGCATCH_TESTS=ON -DEGGCATCH_WERROR=ON >/dev/null
+  configure_preset test "$BUILD_TEST"
 }
 
 # What building the program needs (libinih-dev: the settings file's parser).

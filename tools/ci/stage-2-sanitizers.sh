@@ -4,8 +4,7 @@
 set -euo pipefail
 source "$(cd "${1:?usage: stage-2-sanitizers.sh REPO_ROOT}" && pwd)/tools/ci/packages.sh"
 ensure_sets test
-cmake -S "$eggcatch_root" -B "$BUILD_ASAN" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEGGCATCH_SANITIZE=ON \
-  -DEGGCATCH_WERROR=ON >/dev/null
+configure_preset asan "$BUILD_ASAN"
 cmake --build "$BUILD_ASAN" -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$BUILD_ASAN" -j "$JOBS" --output-on-failure

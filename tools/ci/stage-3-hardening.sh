@@ -14,7 +14,8 @@ fuzz_seconds="${FUZZ_SECONDS:-40}"
 
 echo "-- fuzzing (${fuzz_seconds} s a target)"
 fuzz_build="$BUILD_FUZZ"
-CXX=clang++ cmake -S "$root/fuzz" -B "$fuzz_build" -G Ninja -DEGGCATCH_WERROR=ON >/dev/null
+# The fuzzers are a project of their own (fuzz/), with its own preset.
+cmake -S "$root/fuzz" --preset fuzz -B "$fuzz_build" >/dev/null
 cmake --build "$fuzz_build" -j "$jobs"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -37,8 +38,7 @@ done
 
 echo "-- ThreadSanitizer"
 tsan_build="$BUILD_TSAN"
-cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEGGCATCH_TSAN=ON \
-  -DEGGCATCH_WERROR=ON >/dev/null
+configure_preset tsan "$tsan_build"
 # The suites that start threads (label "threads": the SDL face's tests and
 # the speaker stream's hand-over between the game's thread and the audio
 # callback), then the real program end to end.

@@ -70,14 +70,14 @@ esac
 rm -rf "$strip_check"
 
 echo "== lintian"
-# No error; a warning only where the README's Installing section names it
+# No error; a warning only where docs/installing.md names it
 # (as `tag`) with its reason.  Pedantic and informational tags are shown.
 report="$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
 [ -z "$report" ] && echo "lintian: nothing to report" || printf '%s\n' "$report"
 ! grep -q '^E: ' <<<"$report" || fail "lintian reports errors"
 while read -r tag; do
   [ -n "$tag" ] || continue
-  grep -qF -- "\`$tag\`" "$root/README.md" || fail "lintian warns $tag, which the README does not list"
+  grep -qF -- "\`$tag\`" "$root/docs/installing.md" || fail "lintian warns $tag, which docs/installing.md does not list"
 done < <(sed -n 's/^W: [^ ]*: \([^ ]*\).*/\1/p' <<<"$report" | sort -u)
 
 echo "== the licence"
@@ -90,9 +90,12 @@ grep -q 'Permission is hereby granted, free of charge' <<<"$copyright" \
   || fail "the copyright file lacks the MIT licence's text"
 ! grep -qi 'example\.org' <<<"$copyright" || fail "the copyright file names an example address"
 (cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null)
-source_archive="$(ls "$build"/eggcatch-*-Source.tar.xz)"
+source_archive="$build/eggcatch.tar.xz"
+[ -f "$source_archive" ] || fail "cpack made no $source_archive"
 source_files="$(tar -tJf "$source_archive")"
 grep -qE '^[^/]+/LICENSE$' <<<"$source_files" || fail "$(basename "$source_archive") lacks LICENSE"
+# It unpacks into eggcatch/, the folder the README's commands name.
+! grep -qvE '^eggcatch/' <<<"$source_files" || fail "$(basename "$source_archive") holds files outside eggcatch/"
 echo "ok: MIT in the package's copyright file, LICENSE in $(basename "$source_archive")"
 
 echo "== install with apt"

@@ -190,8 +190,7 @@ double SpeakerStream::Place(const Change& c) {
     at = held;
     // Host time moved on further than machine time: the pacer went on from
     // a new epoch after the game's thread had stopped.
-    const HostTime skew =
-        (c.host - lastHost_) - std::chrono::duration_cast<HostTime>(c.time - lastTime_);
+    const HostTime skew = (c.host - lastHost_) - HostTimeOfMachine(c.time - lastTime_);
     if (skew > kStall || skew < -kStall) {
       if (!stalled_) Count(stalls_);
       stalled_ = true;

@@ -41,8 +41,7 @@ constexpr KeyStroke Extended(std::uint8_t scan) { return KeyStroke{0, scan}; }
 }  // namespace
 
 std::optional<KeyStroke> MapHostKey(const HostKeyEvent& e) {
-  // Shift turns the keypad's NumLock round, as on the PC.
-  const bool digits = e.numLock != e.shift;
+  const bool digits = KeypadTypesDigits(e);
   auto keypad = [&](char digit, std::uint8_t scan,
                     std::optional<KeyStroke> asKey) -> std::optional<KeyStroke> {
     if (digits) return KeyStroke{static_cast<std::uint8_t>(digit), scan};

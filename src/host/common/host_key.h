@@ -70,6 +70,11 @@ struct HostKeyEvent {
   bool alt = false;
 };
 
+// Whether the keypad types digits rather than moving the cursor: NumLock on,
+// turned round by Shift, as on the PC.  A face whose keypad digits come as
+// typed text asks this to leave them to it.
+inline bool KeypadTypesDigits(const HostKeyEvent& e) { return e.numLock != e.shift; }
+
 // The keystroke the BIOS stores for a key, or nothing for keys that store
 // none (and for characters outside the PC's code page 866, and Pause).
 std::optional<KeyStroke> MapHostKey(const HostKeyEvent& event);

@@ -39,6 +39,14 @@ void TraceKey(int scancode) {
   }
 }
 
+void TraceKeyDropped(std::uint8_t character, std::uint8_t scan) {
+  if (std::FILE* f = TraceFile()) {
+    std::lock_guard lock(TraceMutex());
+    std::fprintf(f, "D %lld %u %u\n", NowNs(), unsigned{character}, unsigned{scan});
+    std::fflush(f);
+  }
+}
+
 void TracePresented(const Screen& screen, int width, int height) {
   if (std::FILE* f = TraceFile()) {
     std::lock_guard lock(TraceMutex());

@@ -6,7 +6,9 @@
 // speaker (due at host time ns, machine time ps, divisor 0 when it falls
 // silent), and at the program's end "A <stalls> <late changes> <out of step>
 // <dropped changes> <drift>\n", what the sound stream counted (drift: the
-// card's rate against the host's, less 1).  ns: CLOCK_MONOTONIC.  Unset,
+// card's rate against the host's, less 1).  A keystroke dropped because the
+// program had not yet taken the ones before it is "D <ns> <character>
+// <scan code>\n".  ns: CLOCK_MONOTONIC.  Unset,
 // each call costs one test.
 #pragma once
 
@@ -20,6 +22,7 @@ namespace pc {
 // Main thread.
 void TraceKey(int scancode);
 void TracePresented(const Screen& screen, int width, int height);
+void TraceKeyDropped(std::uint8_t character, std::uint8_t scan);
 
 // Program's thread.
 void TraceSpeaker(HostTime due, MachineTime time, std::uint32_t divisor);

@@ -90,11 +90,11 @@ KeyDown ClassifyKeyDown(SDL_Keycode key, SDL_Scancode scancode, Uint16 mod, bool
     default: break;
   }
   if (const auto pad = KeypadKey(scancode)) {
-    // With NumLock on (or off with Shift) the keypad types a digit, which
-    // comes as text; otherwise it moves, and only this press says so.
-    const bool typesDigit = ((mod & KMOD_NUM) != 0) != ((mod & KMOD_SHIFT) != 0);
-    if (typesDigit) return {};
-    return {KeyAction::Key, WithModifiers(*pad, mod)};
+    // A keypad typing a digit gives it as text; otherwise it moves, and
+    // only this press says so.
+    const HostKeyEvent e = WithModifiers(*pad, mod);
+    if (KeypadTypesDigits(e)) return {};
+    return {KeyAction::Key, e};
   }
   if (const auto named = NamedKey(key)) return {KeyAction::Key, WithModifiers(*named, mod)};
   if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {

@@ -1,6 +1,8 @@
 // The hand-over between the program's thread and the main thread.
 #include "host/sdl/thread_link.h"
 
+#include "host/sdl/frame_trace.h"
+
 namespace pc {
 
 ThreadLink::ThreadLink() {
@@ -85,7 +87,10 @@ void ThreadLink::Answer(bool ok) {
 void ThreadLink::QueueKey(const KeyStroke& key) {
   {
     std::lock_guard lock(mutex_);
-    if (keyCount_ == kKeyQueue) return;
+    if (keyCount_ == kKeyQueue) {
+      TraceKeyDropped(key.character, key.scan);
+      return;
+    }
     keys_[keyCount_++] = key;
     keysWaiting_.store(true, std::memory_order_release);
   }

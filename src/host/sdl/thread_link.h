@@ -24,7 +24,8 @@ namespace pc {
 
 class ThreadLink {
  public:
-  // Keys received and not yet taken in by the machine; more are dropped.
+  // Keys received and not yet taken in by the machine; more are dropped
+  // (each said on the trace, frame_trace.h).
   static constexpr std::size_t kKeyQueue = 16;
   enum class Request { None, Open, Close };
   // What an SDL event of the link's own type says.

@@ -18,7 +18,8 @@ bool SteadyHostClock::WaitUntil(HostTime deadline) {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     slackLowered = true;
   }
-  const std::chrono::steady_clock::time_point due{deadline};
+  const std::chrono::steady_clock::time_point due{
+      std::chrono::steady_clock::duration{static_cast<std::int64_t>(deadline.count())}};
   std::unique_lock lock(mutex_);
   wake_.wait_until(lock, due, [&] { return woken_ || nudged_; });
   const bool nudged = nudged_;
@@ -52,7 +53,7 @@ bool ThreadPacer::Start(MachineTime t) {
 
 HostTime ThreadPacer::HostTimeOf(MachineTime t) {
   Start(t);
-  return epochHost_ + std::chrono::duration_cast<HostTime>(t - epochTime_);
+  return epochHost_ + HostTimeOfMachine(t - epochTime_);
 }
 
 void ThreadPacer::PaceTo(MachineTime t) {

@@ -19,7 +19,7 @@ namespace {
 // The page address's "machine" parameter as UTF-8 into the buffer; its
 // length, 0 when there is none.
 EM_JS(int, page_machine_parameter, (char* out, int size), {
-  const value = new URLSearchParams(location.search).get('machine') || '';
+  const value = new URLSearchParams(location.search).get("machine") || "";
   stringToUTF8(value, out, size);
   return lengthBytesUTF8(value);
 });

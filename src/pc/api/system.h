@@ -32,14 +32,19 @@ struct TextFile {
   bool open = false;
   std::size_t pos = 0, end = 0;  // unread bytes are buffer[pos, end)
   bool atEnd = false;            // the host file has no more bytes
-  // The run-time of the period reads a text file 128 bytes at a time; the
-  // bytes before buffer[filledTo] have come in with such reads.
-  std::size_t filledTo = 0;
-  // Read and Eof take buffer[pos] inline while pos is below this: the
-  // buffer's end on a machine where reading costs nothing, 0 on one that
-  // charges for each character (the period PC), whose reads all go by way
-  // of the run-time.
-  std::size_t inlineEnd = 0;
+  // The machine's alone: what its cost model keeps of the file.  The game
+  // never reads or writes these; they sit here, in the variable, so that
+  // Read and Eof stay inline and reading allocates nothing.
+  struct MachineOnly {
+    // The run-time of the period reads a text file 128 bytes at a time; the
+    // bytes before buffer[filledTo] have come in with such reads.
+    std::size_t filledTo = 0;
+    // Read and Eof take buffer[pos] inline while pos is below this: the
+    // buffer's end on a machine where reading costs nothing, 0 on one that
+    // charges for each character (the period PC), whose reads all go by
+    // way of the run-time.
+    std::size_t inlineEnd = 0;
+  } machineOnly;
   std::uint8_t buffer[kBufferSize];
 };
 
@@ -58,13 +63,13 @@ void Reset(TextFile& f);
 // Reads one character: every byte unchanged, 13, 10 and 26 included; at the
 // end of the file the byte 26, without error.
 inline char Read(TextFile& f) {
-  if (f.pos < f.inlineEnd) return static_cast<char>(f.buffer[f.pos++]);
+  if (f.pos < f.machineOnly.inlineEnd) return static_cast<char>(f.buffer[f.pos++]);
   return pc::detail::ReadByRunTime(f);
 }
 // True at the end of the file or when the next byte is 26, which stays
 // unread.  May read ahead, and so fail with a read error.
 inline bool Eof(TextFile& f) {
-  if (f.pos < f.inlineEnd) return f.buffer[f.pos] == 26;
+  if (f.pos < f.machineOnly.inlineEnd) return f.buffer[f.pos] == 26;
   return pc::detail::EofByRunTime(f);
 }
 void Close(TextFile& f);

@@ -53,8 +53,8 @@ bool Refill(TextFile& f) {
   }
   f.pos = 0;
   f.end = static_cast<std::size_t>(n);
-  f.filledTo = 0;
-  f.inlineEnd = ReadingCharged(machine.Costs()) ? 0 : f.end;
+  f.machineOnly.filledTo = 0;
+  f.machineOnly.inlineEnd = ReadingCharged(machine.Costs()) ? 0 : f.end;
   return true;
 }
 
@@ -68,10 +68,10 @@ bool Ready(TextFile& f) {
     }
     if (!Refill(f)) return false;
   }
-  if (f.pos >= f.filledTo) {
+  if (f.pos >= f.machineOnly.filledTo) {
     // The run-time's next 128 bytes from DOS.
     CurrentMachine().Charge(CurrentMachine().Costs().bufferRefill);
-    f.filledTo = (f.pos / kRunTimeBuffer + 1) * kRunTimeBuffer;
+    f.machineOnly.filledTo = (f.pos / kRunTimeBuffer + 1) * kRunTimeBuffer;
   }
   return true;
 }
@@ -95,16 +95,17 @@ using pc::detail::inOutRes;
 // has) straight from the buffer, the rest by way of Ready.
 char pc::detail::ReadByRunTime(TextFile& f) {
   pc::Machine& machine = CurrentMachine();
-  const char c = f.pos < f.end && f.pos < f.filledTo ? static_cast<char>(f.buffer[f.pos++])
-                                                     : pc::detail::ReadChar(f);
+  const char c = f.pos < f.end && f.pos < f.machineOnly.filledTo
+                     ? static_cast<char>(f.buffer[f.pos++])
+                     : pc::detail::ReadChar(f);
   machine.Charge(machine.Costs().readChar);
   return c;
 }
 
 bool pc::detail::EofByRunTime(TextFile& f) {
   pc::Machine& machine = CurrentMachine();
-  const bool atEnd =
-      f.pos < f.end && f.pos < f.filledTo ? f.buffer[f.pos] == 26 : pc::detail::AtEnd(f);
+  const bool atEnd = f.pos < f.end && f.pos < f.machineOnly.filledTo ? f.buffer[f.pos] == 26
+                                                                     : pc::detail::AtEnd(f);
   machine.Charge(machine.Costs().eofTest);
   return atEnd;
 }
@@ -115,7 +116,7 @@ void Assign(TextFile& f, std::string_view name) {
   f.name[f.nameLength] = '\0';
   f.open = false;
   f.handle = -1;
-  f.pos = f.end = f.filledTo = f.inlineEnd = 0;
+  f.pos = f.end = f.machineOnly.filledTo = f.machineOnly.inlineEnd = 0;
   f.atEnd = false;
 }
 
@@ -125,7 +126,7 @@ void Reset(TextFile& f) {
     files.Close(f.handle);
     f.open = false;
   }
-  f.pos = f.end = f.filledTo = f.inlineEnd = 0;
+  f.pos = f.end = f.machineOnly.filledTo = f.machineOnly.inlineEnd = 0;
   f.atEnd = false;
   const int handle = files.Open(std::string_view(f.name, f.nameLength));
   CurrentMachine().Charge(CurrentMachine().Costs().fileOpen);
@@ -146,7 +147,7 @@ void Close(TextFile& f) {
   CurrentMachine().face().Files().Close(f.handle);
   f.open = false;
   f.handle = -1;
-  f.pos = f.end = f.filledTo = f.inlineEnd = 0;
+  f.pos = f.end = f.machineOnly.filledTo = f.machineOnly.inlineEnd = 0;
   CurrentMachine().Charge(CurrentMachine().Costs().fileClose);
 }
 
