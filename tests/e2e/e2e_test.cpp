@@ -711,8 +711,7 @@ TEST_F(EndToEnd, PauseHoldsMachineTimeAndTheSpeakerAndEveryToneKeepsItsLength) {
   ASSERT_GT(t.speaker.size(), 4u);
   int held = 0;
   for (std::size_t i = 1; i < t.speaker.size(); ++i) {
-    const double host =
-        std::chrono::duration<double>(t.speaker[i].due - t.speaker[i - 1].due).count();
+    const double host = pc::ToMilliseconds(t.speaker[i].due - t.speaker[i - 1].due) / 1000;
     const double machine =
         std::chrono::duration<double>(t.speaker[i].time - t.speaker[i - 1].time).count();
     if (host - machine > 1.0) {

@@ -250,9 +250,8 @@ double SpeakerStream::PlacePause(Change& c) {
     // its clock runs), and so do the host times of what follows.
     const double before = clock_.Known() ? clock_.PositionAt(c.host - c.lasted) : 0.0;
     const double after = clock_.Known() ? clock_.PositionAt(c.host) : 0.0;
-    anchorAt_ += clock_.Known()
-                     ? after - before
-                     : std::chrono::duration<double>(c.lasted).count() * config_.sampleRate;
+    anchorAt_ += clock_.Known() ? after - before
+                                : static_cast<double>(c.lasted.count()) / 1e9 * config_.sampleRate;
     lastHost_ += c.lasted;
   }
   const double at =

@@ -82,7 +82,7 @@ void ThreadPacer::PaceTo(MachineTime t) {
 }
 
 MachineTime ThreadPacer::MachineTimeAt(HostTime host) const {
-  return epochTime_ + std::chrono::duration_cast<MachineTime>(host - epochHost_);
+  return epochTime_ + MachineTimeOfHost(host - epochHost_);
 }
 
 void ThreadPacer::Shift(HostTime by) {
