@@ -39,7 +39,7 @@ TEST(Gamepad, EachControlGivesItsCornerOnce) {
       {"left, then down", {PadControl::Left, PadControl::Down}, HostKey::End},
       {"right, then up", {PadControl::Right, PadControl::Up}, HostKey::PageUp},
       {"down, then right", {PadControl::Down, PadControl::Right}, HostKey::PageDown},
-      {"Start", {PadControl::Start}, HostKey::Pause},
+      {"Start", {PadControl::Start}, HostKey::Escape},
       {"Back", {PadControl::Back}, HostKey::Escape},
   };
   for (const Case& c : cases) {

@@ -32,7 +32,7 @@ constexpr std::array kBindings{
     Binding{Both(PadControl::Down, PadControl::Left), HostKey::End},
     Binding{Both(PadControl::Up, PadControl::Right), HostKey::PageUp},
     Binding{Both(PadControl::Down, PadControl::Right), HostKey::PageDown},
-    Binding{Bit(PadControl::Start), HostKey::Pause},
+    Binding{Bit(PadControl::Start), HostKey::Escape},
     Binding{Bit(PadControl::Back), HostKey::Escape},
 };
 

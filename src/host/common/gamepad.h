@@ -1,8 +1,9 @@
 // Gamepads as host keys, which every face then hands to MapHostKey like its
 // keyboard's: the shoulders and triggers, the face buttons and the d-pad's
-// diagonals are Home, End, PgUp and PgDn, Back is Esc and Start is the
-// keyboard's Pause, so a pad gives the game the very keystrokes of the
-// keyboard.  The player may set any control to another key (PadRebind).  Controls are named
+// diagonals are Home, End, PgUp and PgDn, Start and Back are Esc, so a pad
+// gives the game the very keystrokes of the keyboard.  A face or the player
+// may set any control to another key (PadRebind): the window makes Start
+// its pause.  Controls are named
 // by their place on the pad, not by their labels, so that every make of pad
 // plays the same way.
 #pragma once
