@@ -387,11 +387,11 @@ struct SimulatedCard {
         // The player's pause comes after the changes up to its machine
         // time, and its end before those after.
         const bool after = next == script.size() || script[next].time > pauseAt;
-        if (after && !paused && HostOf(pauseAt) <= callback) {
+        if (after && !paused && HostOf(pauseAt) + pauseLate <= callback) {
           stream.Pause(pauseAt, HostOf(pauseAt));
           paused = true;
         }
-        if (after && paused && !resumed && HostOf(pauseAt) + pauseFor <= callback) {
+        if (after && paused && !resumed && HostOf(pauseAt) + pauseFor + resumeLate <= callback) {
           stream.Resume(pauseAt, HostOf(pauseAt) + pauseFor, pauseFor);
           resumed = true;
         }
@@ -439,6 +439,8 @@ struct SimulatedCard {
   // The player pauses at machine time `pauseAt` for `pauseFor`.
   MachineTime pauseAt = MachineTime::max();
   HostTime pauseFor{};
+  // The pause, and its end, reach the stream this much after their time.
+  HostTime pauseLate{}, resumeLate{};
   bool paused = false, resumed = false;
   std::size_t frames = 0;
   std::vector<float> out;
@@ -674,12 +676,23 @@ TEST(SpeakerStream, AfterThePacerMovesItsEpochTheNextToneIsOnTime) {
 
 TEST(SpeakerStream, APauseSilencesTheToneItCutsWhichPlaysItsRestAfterAndKeepsItsLength) {
   // A 200 ms tone cut 80 ms in by a pause of 5 s, and a click 100 ms after
-  // it; on a card that keeps time and on one a part in a thousand fast.
-  for (const double drift : {0.0, 1e-3}) {
-    SCOPED_TRACE(drift);
+  // it; on a card that keeps time and on one a part in a thousand fast;
+  // and with the pause or its end reaching the stream after its place has
+  // been played (the game's thread late).
+  struct Case {
+    double drift;
+    HostTime pauseLate, resumeLate;
+  };
+  for (const Case& c : {Case{0.0, {}, {}}, Case{1e-3, {}, {}}, Case{0.0, milliseconds(30), {}},
+                        Case{0.0, {}, milliseconds(30)}}) {
+    SCOPED_TRACE(testing::Message() << c.drift << " " << ToMilliseconds(c.pauseLate) << " "
+                                    << ToMilliseconds(c.resumeLate));
+    const double drift = c.drift;
     SimulatedCard card(drift);
     card.pauseAt = Milliseconds(180);
     card.pauseFor = std::chrono::seconds(5);
+    card.pauseLate = c.pauseLate;
+    card.resumeLate = c.resumeLate;
     const std::vector<SpeakerEvent> script = {{On(DivisorOf(440)), Milliseconds(100)},
                                               {kOff, Milliseconds(300)},
                                               {On(DivisorOf(330)), Milliseconds(400)},
@@ -687,15 +700,27 @@ TEST(SpeakerStream, APauseSilencesTheToneItCutsWhichPlaysItsRestAfterAndKeepsIts
     card.Run(script, HostTime{6'000'000'000});
     const auto spans = SoundSpans(card.out);
     ASSERT_EQ(spans.size(), 3u);
-    // The tone's two parts: 80 ms, then its 120 ms after the pause.
-    EXPECT_NEAR(spans[0].end - spans[0].start, At(Milliseconds(80)), 0.05);
-    EXPECT_NEAR(spans[1].end - spans[1].start, At(Milliseconds(120)), 0.05);
-    // The pause's silence as long as it lasted on the card's own clock.
-    EXPECT_NEAR(spans[1].start - spans[0].end, 5.0 * 48000 * (1.0 + drift), 2.0);
-    // The click keeps its length and its silence after the tone.
+    // The tone's two parts, 80 ms and then its 120 ms after the pause (a
+    // pause come late lengthens the first by as much as it shortens the
+    // second): 200 ms in all.
+    const bool onTime = c.pauseLate == HostTime{} && c.resumeLate == HostTime{};
+    if (onTime) {
+      EXPECT_NEAR(spans[0].end - spans[0].start, At(Milliseconds(80)), 0.05);
+      EXPECT_NEAR(spans[1].end - spans[1].start, At(Milliseconds(120)), 0.05);
+    }
+    EXPECT_NEAR(spans[0].end - spans[0].start + spans[1].end - spans[1].start,
+                At(Milliseconds(200)), 0.1);
+    // The pause's silence as long as it lasted on the card's own clock, and
+    // as late as its end came.
+    const double pause = 5.0 * 48000 * (1.0 + drift);
+    EXPECT_GE(spans[1].start - spans[0].end, pause - 2.0);
+    EXPECT_LE(spans[1].start - spans[0].end, pause + ToMilliseconds(c.resumeLate) * 48 + 2.0);
+    // The click keeps its length, and on time its silence after the tone.
     EXPECT_NEAR(spans[2].end - spans[2].start, 960.0, 1e-6);
-    EXPECT_NEAR(spans[2].start - spans[1].end, At(Milliseconds(100)),
-                At(Milliseconds(100)) * SpeakerStream::kTrim + 1e-6);
+    if (onTime) {
+      EXPECT_NEAR(spans[2].start - spans[1].end, At(Milliseconds(100)),
+                  At(Milliseconds(100)) * SpeakerStream::kTrim + 1e-6);
+    }
     const SpeakerStreamStats stats = card.stream.Stats();
     EXPECT_EQ(stats.stalls, 0u);
     EXPECT_EQ(stats.lateChanges, 0u);

@@ -254,8 +254,24 @@ double SpeakerStream::PlacePause(Change& c) {
                                 : static_cast<double>(c.lasted.count()) / 1e9 * config_.sampleRate;
     lastHost_ += c.lasted;
   }
-  const double at =
-      std::max(earliest, anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate));
+  const double line = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
+  double at = line;
+  if (c.kind == Change::Kind::Pause) {
+    // Its place may have been played (the game's thread came late with
+    // it): the tone it cuts then sounds that much longer before the pause,
+    // and that much less after it.
+    at = std::max(line, earliest);
+    pauseLate_ = at - line;
+  } else {
+    at = line + pauseLate_;
+    if (at < earliest) {
+      // The end of a pause has no place of its own in the sound: come
+      // late, the line moves on with it, and the rest of the tone keeps
+      // its length all the same.
+      anchorAt_ += earliest - at;
+      at = earliest;
+    }
+  }
   // Paused: silent, the timer's divisor kept; going on: as it was.
   c.state = lastState_;
   if (c.kind == Change::Kind::Pause) c.state.sounding = false;

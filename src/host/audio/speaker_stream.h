@@ -200,6 +200,7 @@ class SpeakerStream {
   double anchorAt_ = 0.0;
   bool lastSounding_ = false;
   SpeakerState lastState_{};  // as the last change left the speaker
+  double pauseLate_ = 0.0;    // samples the last pause came after its place
   MachineTime lastTime_{};
   HostTime lastHost_{};
   // A stall since the last tone start: the next one after a long silence
