@@ -132,6 +132,8 @@ void MeasurePaced() {
   // No display and no sound card needed: SDL's dummy drivers, unless the
   // caller chose others.
   if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  // The window is to open on a driver that shows nothing.
+  setenv(pc::kAllowHiddenVideoVariable, "1", 1);
   if (!std::getenv("SDL_AUDIODRIVER")) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     Note(std::string("SDL did not start: ") + SDL_GetError());

@@ -15,14 +15,25 @@ include(GNUInstallDirs)
 
 # The command goes where players' PATH finds it: Debian's PATH for users has
 # /usr/games and /usr/local/games; in a home folder ~/.local/bin is the place.
-if(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/*$")
+# Any of the folders may be given as an absolute path (CMAKE_INSTALL_BINDIR,
+# CMAKE_INSTALL_LIBDIR, CMAKE_INSTALL_DATADIR), and is then used as it is.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+  set(bin_dir "${CMAKE_INSTALL_BINDIR}")
+elseif(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/*$")
   set(bin_dir games)
 else()
-  set(bin_dir bin)
+  set(bin_dir "${CMAKE_INSTALL_BINDIR}")
 endif()
 # Kept in the cache for the install tests (tests/install/check_install.sh).
 set(EGGCATCH_INSTALL_BIN_DIR "${bin_dir}" CACHE INTERNAL "where the command goes under the prefix")
-set(EGGCATCH_INSTALL_PROGRAM_DIR "lib/games/eggcatch")  # private: not on PATH
+# The program is private, not on PATH: in lib/games as Debian keeps games'
+# programs (not in GNUInstallDirs' lib/<triplet>), unless the libdir given
+# is an absolute one.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(EGGCATCH_INSTALL_PROGRAM_DIR "${CMAKE_INSTALL_LIBDIR}/games/eggcatch")
+else()
+  set(EGGCATCH_INSTALL_PROGRAM_DIR "lib/games/eggcatch")
+endif()
 set(EGGCATCH_INSTALL_DATA_DIR "${CMAKE_INSTALL_DATADIR}/games/eggcatch")
 set(EGGCATCH_INSTALL_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/eggcatch")
 set(EGGCATCH_PACKAGING_OUT "${CMAKE_BINARY_DIR}/packaging")
@@ -55,25 +66,23 @@ endforeach()
 install(FILES ${data_paths} DESTINATION "${EGGCATCH_INSTALL_DATA_DIR}")
 
 # --- the launcher ------------------------------------------------------------
-# It finds the program and the data relative to its own place, so only the
-# relative paths between the install folders go into it.
-file(RELATIVE_PATH EGGCATCH_BIN_TO_DATA
-  "/prefix/${EGGCATCH_INSTALL_BIN_DIR}" "/prefix/${EGGCATCH_INSTALL_DATA_DIR}")
-file(RELATIVE_PATH EGGCATCH_BIN_TO_PROGRAM
-  "/prefix/${EGGCATCH_INSTALL_BIN_DIR}" "/prefix/${EGGCATCH_INSTALL_PROGRAM_DIR}/eggcatch")
-configure_file("${CMAKE_SOURCE_DIR}/packaging/eggcatch.in"
-  "${EGGCATCH_PACKAGING_OUT}/eggcatch" @ONLY
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                   WORLD_READ WORLD_EXECUTE)
-install(PROGRAMS "${EGGCATCH_PACKAGING_OUT}/eggcatch" DESTINATION "${EGGCATCH_INSTALL_BIN_DIR}")
+# Made as it is installed, when the prefix is known (`cmake --install
+# --prefix` can change it): the program and the data are found relative to
+# the launcher's own place where both lie under the prefix with it, so the
+# installed tree can move; a folder given as an absolute path, or reached
+# from a launcher in one, is named by its absolute path.
+configure_file("${CMAKE_SOURCE_DIR}/cmake/install_launcher.cmake.in"
+  "${EGGCATCH_PACKAGING_OUT}/install_launcher.cmake" @ONLY)
+install(SCRIPT "${EGGCATCH_PACKAGING_OUT}/install_launcher.cmake")
 
 # --- desktop entry -----------------------------------------------------------
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/eggcatch.desktop"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 
 # --- man page, compressed as Debian keeps them ------------------------------
-set(EGGCATCH_MAN_DATADIR "${CMAKE_INSTALL_PREFIX}/${EGGCATCH_INSTALL_DATA_DIR}")
-set(EGGCATCH_MAN_PROGRAM "${CMAKE_INSTALL_PREFIX}/${EGGCATCH_INSTALL_PROGRAM_DIR}/eggcatch")
+include("${CMAKE_SOURCE_DIR}/cmake/launcher_paths.cmake")
+eggcatch_full_path(EGGCATCH_MAN_DATADIR "${EGGCATCH_INSTALL_DATA_DIR}")
+eggcatch_full_path(EGGCATCH_MAN_PROGRAM "${EGGCATCH_INSTALL_PROGRAM_DIR}/eggcatch")
 configure_file("${CMAKE_SOURCE_DIR}/packaging/eggcatch.6.in" "${EGGCATCH_PACKAGING_OUT}/eggcatch.6" @ONLY)
 add_custom_command(
   OUTPUT "${EGGCATCH_PACKAGING_OUT}/eggcatch.6.gz"
@@ -185,7 +194,7 @@ if(EGGCATCH_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libsdl2-2.0-0 (>= 2.0.12), libinih1 (>= 55)")
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libsdl2-2.0-0 (>= 2.0.12), libx11-6, libinih1 (>= 55)")
 endif()
 set(CPACK_SOURCE_GENERATOR TXZ)
 # The source archive, eggcatch.tar.xz, unpacks into eggcatch/, the folder

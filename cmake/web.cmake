@@ -86,7 +86,12 @@ function(eggcatch_pack_files dir)
 endfunction()
 
 eggcatch_pack_files(${CMAKE_BINARY_DIR} ${EGGCATCH_WEB_FILES})
-set(_page_scripts page.js speaker-worklet.js)
+# The page's own files: its script, the sound player, the service worker
+# that keeps the game for offline play, the web app manifest and its icons
+# (made from the hen picture by packaging/eggcatch_icon.cpp, as the
+# package's are, and kept in web/icons/).
+set(_page_scripts page.js speaker-worklet.js service-worker.js eggcatch.webmanifest
+  icons/eggcatch-192.png icons/eggcatch-512.png)
 set(_page_script_copies)
 # The licence beside the page, which links to it.
 add_custom_command(
@@ -113,7 +118,8 @@ set(_nobg ${CMAKE_BINARY_DIR}/test-pages/no-background)
 set(_nobg_files ${EGGCATCH_WEB_FILES})
 list(FILTER _nobg_files EXCLUDE REGEX "/backgrnd\\.bit$")
 eggcatch_pack_files(${_nobg} ${_nobg_files})
-set(_page_parts eggcatch.html eggcatch.js eggcatch.wasm ${_page_scripts})
+set(_page_parts eggcatch.html eggcatch.js eggcatch.wasm page.js speaker-worklet.js service-worker.js
+  eggcatch.webmanifest)
 set(_nobg_parts)
 foreach(part ${_page_parts})
   list(APPEND _nobg_parts ${_nobg}/${part})

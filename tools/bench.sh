@@ -4,8 +4,19 @@
 # with one line per figure, "name: value".  Arguments go to the benchmark
 # (--only headless, paced, window or sound; --markdown FILE writes the
 # figures as a Markdown page).  --markdown alone writes docs/benchmark.md.
+#   tools/bench.sh --page [--only cpu|latency|load|size]
+# measures the browser page instead (bench/page/page-figures.mjs): it builds
+# the web version in build-web/ and drives Debian's Chromium with the
+# browser tests' library.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/ci/packages.sh"
+if [ "${1:-}" = --page ]; then
+  shift
+  ensure_packages chromium nodejs npm
+  bash "$eggcatch_root/tools/build-web.sh" "$BUILD_WEB" >/dev/null
+  (cd "$eggcatch_root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+  EGGCATCH_WEB_BUILD="$BUILD_WEB" exec node "$eggcatch_root/bench/page/page-figures.mjs" "$@"
+fi
 # The build, and for the program in a window: a virtual display, keys and a
 # window manager for full screen; for its sound, a PulseAudio server and parec.
 ensure_sets bench

@@ -29,13 +29,22 @@
     displayOpen: false,
     failure: null,
     layout: null,
+    // Whether the service worker keeps the game for offline play.
+    offline: null,
     // A key, touch or button has come (the note over the picture goes).
     inputSeen: false,
     // The last key presses and gamepad changes handed to the program, with
     // where they came from.
     sent: [],
     pads: [],
-    audio: { state: 'waiting for a key', rate: 0, posted: 0, player: null },
+    audio: { state: 'waiting for a key', rate: 0, posted: 0, player: null, onsets: [] },
+    // The page's tab is hidden: the game waits, its sound quiet.
+    hidden: false,
+    // The machine time the program has reached, in milliseconds.
+    machineMs: 0,
+    // How often the program has slept, handed over sound and had a frame
+    // drawn: what wakes the page.
+    counts: { sleeps: 0, posts: 0, draws: 0 },
     // The program's calls of the current run (see `glue` below).
     glue: null,
   };
@@ -67,11 +76,36 @@
     // leaves room for the text screen and "Play again" below it.
     const vh = window.innerHeight - (ended ? Math.min(after.offsetHeight, window.innerHeight / 2) : 0);
     const dpr = window.devicePixelRatio || 1;
-    const quarter = Math.max(1, Math.floor(Math.min((vw * dpr) / 4, (vh * dpr) / 3)));
-    const w = (quarter * 4) / dpr;
-    const h = (quarter * 3) / dpr;
-    const left = Math.floor(((vw - w) / 2) * dpr) / dpr;
-    const top = ended ? 0 : Math.floor(((vh - h) / 2) * dpr) / dpr;
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    const margin = 0.8 * rem;
+    // The largest 4:3 box of `room` CSS pixels of height, centred in it.
+    const boxIn = (room) => {
+      const quarter = Math.max(1, Math.floor(Math.min((vw * dpr) / 4, (room * dpr) / 3)));
+      const w = (quarter * 4) / dpr;
+      const h = (quarter * 3) / dpr;
+      return { w, h, left: Math.floor(((vw - w) / 2) * dpr) / dpr,
+        top: ended ? 0 : Math.floor(((room - h) / 2) * dpr) / dpr };
+    };
+    let box = boxIn(vh);
+    const place = (name, style) => {
+      panel.className = name;
+      panel.removeAttribute('style');
+      Object.assign(panel.style, style);
+    };
+    // Where neither the side nor the bottom has room for the note, the
+    // picture gives up a little of its height for it (a window a little
+    // taller than 4:3): at most an eighth, else the note lies over the
+    // picture until the first key.
+    let roomBelow = false;
+    if (!ended && vw - (box.left + box.w) < 8 * rem && vh - (box.top + box.h) < 5 * rem) {
+      place('below', { left: margin + 'px', right: margin + 'px', top: '0px' });
+      const need = panel.offsetHeight + 2 * margin;
+      if (vh - need >= box.h * 0.875) {
+        box = boxIn(vh - need);
+        roomBelow = true;
+      }
+    }
+    const { w, h, left, top } = box;
     for (const el of [canvas, zones]) {
       Object.assign(el.style, { left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px' });
     }
@@ -80,15 +114,8 @@
     page.layout = { left, top, width: w, height: h, place: 'after' };
     if (ended) return;
 
-    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
     const side = vw - (left + w);
     const below = vh - (top + h);
-    const margin = 0.8 * rem;
-    const place = (name, box) => {
-      panel.className = name;
-      panel.removeAttribute('style');
-      Object.assign(panel.style, box);
-    };
     let where = 'over';
     if (side >= 8 * rem) {
       place('beside', { left: left + w + margin + 'px', width: side - 2 * margin + 'px',
@@ -100,9 +127,9 @@
         panel.style.top = Math.max(escRoom, free / 2) + 'px';
         if (panel.offsetTop + panel.offsetHeight <= vh) where = 'beside';
       }
-    } else if (below >= 5 * rem) {
+    } else if (below >= 5 * rem || roomBelow) {
       place('below', { left: margin + 'px', right: margin + 'px', top: top + h + margin + 'px' });
-      if (panel.offsetHeight <= below - 2 * margin) where = 'below';
+      if (panel.offsetHeight <= below - 2 * margin + 1) where = 'below';
     }
     if (where === 'over') {
       place('over' + (page.inputSeen ? ' dismissed' : ''), { left: left + w * 0.06 + 'px',
@@ -353,21 +380,23 @@
   }
 
   // Between runs Start is "Play again", once the end has had a moment.
-  (function pollBetweenRuns() {
-    if (!running()) {
-      pollPads((index, before, now) => {
-        const start = bit('start');
-        if ((now.buttons & start) && !(before.buttons & start) && run && run.ended &&
-            performance.now() - run.endedAt > 1000) {
-          playAgain();
-        }
-      });
-    }
-    setTimeout(pollBetweenRuns, 100);
-  })();
+  let betweenRuns = 0;
+  function pollBetweenRuns() {
+    betweenRuns = 0;
+    if (!run || !run.ended) return;
+    pollPads((index, before, now) => {
+      const start = bit('start');
+      if ((now.buttons & start) && !(before.buttons & start) && run && run.ended &&
+          performance.now() - run.endedAt > 1000) {
+        playAgain();
+      }
+    });
+    if (run.ended) betweenRuns = setTimeout(pollBetweenRuns, 100);
+  }
 
   // --- sound: an AudioWorklet plays what the program renders ------------
   const sound = { context: null, node: null, starting: false, off: false };
+  const SOUND_BUFFER_S = 0.02;
 
   function soundRate() {
     return sound.node && sound.context.state === 'running' ? sound.context.sampleRate : 0;
@@ -380,10 +409,27 @@
     flashPanel();
   }
 
+  // A hidden page: the program waits (see glue.hidden) and the sound
+  // pauses where it is; shown again, both go on from there.
+  const shownAgain = [];
+  function visibilityChanged() {
+    const hidden = document.visibilityState === 'hidden';
+    if (hidden === page.hidden) return;
+    page.hidden = hidden;
+    if (hidden) {
+      if (sound.context && sound.context.state === 'running') sound.context.suspend().catch(() => {});
+      if (run && run.wake) run.wake();
+    } else {
+      if (sound.context && running()) sound.context.resume().catch(() => {});
+      for (const resolve of shownAgain.splice(0)) resolve();
+    }
+  }
+  document.addEventListener('visibilitychange', visibilityChanged);
+
   function unlockSound() {
     if (sound.off) return;
     if (sound.context) {
-      if (sound.context.state === 'suspended') sound.context.resume().catch(() => {});
+      if (sound.context.state === 'suspended' && !page.hidden) sound.context.resume().catch(() => {});
       return;
     }
     startSound();
@@ -397,7 +443,9 @@
     }
     let context;
     try {
-      context = new AudioContextClass({ latencyHint: 'interactive' });
+      // A 20 ms hardware buffer: the sound threads wake 50 times a second
+      // rather than a hundred, for a few milliseconds more of latency.
+      context = new AudioContextClass({ latencyHint: SOUND_BUFFER_S });
     } catch (error) {
       soundOff(`the browser would not open its sound output (${error.message}).`);
       return;
@@ -422,9 +470,22 @@
       numberOfInputs: 0,
       numberOfOutputs: 1,
       outputChannelCount: [1],
-      processorOptions: { cushionMs: 40, slackMs: 120 },
+      // As the program hands its sound over (src/host/web/web_face.cpp):
+      // a cushion of kSoundLead, samples up to kSoundAhead before they are
+      // due.
+      processorOptions: { cushionMs: 10, aheadMs: 40, slackMs: 30, limitMs: 2000 },
     });
-    node.port.onmessage = (e) => { page.audio.player = e.data; };
+    sound.context = context;
+    page.soundContext = context;
+    node.port.onmessage = (e) => {
+      page.audio.player = e.data;
+      // The context's times of the first samples of runs of sound, as they
+      // left the player (for the benchmark's latency).
+      if (e.data.onsets) {
+        page.audio.onsets.push(...e.data.onsets);
+        if (page.audio.onsets.length > 100) page.audio.onsets.splice(0, page.audio.onsets.length - 100);
+      }
+    };
     node.connect(context.destination);
     sound.node = node;
     const noteState = () => {
@@ -440,7 +501,10 @@
   }
 
   // --- loading -----------------------------------------------------------
-  const loaded = { data: null, wasm: null };
+  // All of the game's files are asked for at once; the status line shows
+  // the bytes as they come.
+  const loaded = { data: null, wasm: null, fileList: null };
+  const progress = { files: new Map(), bar: $('progress') };
 
   class LoadFailure extends Error {}
 
@@ -450,30 +514,89 @@
     message.hidden = false;
     setStatus(text);
     body.classList.add('failed');
+    progress.bar.hidden = true;
   }
 
   const overHttp = location.protocol !== 'file:' ? ''
     : ' A page opened as a file cannot load it: serve the folder over HTTP and open the page from there.';
 
-  async function fetchFile(name, what) {
-    let response;
-    try {
-      response = await fetch(name, { credentials: 'same-origin' });
-    } catch (error) {
-      throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (${error.message}).${overHttp}`);
+  const kB = (n) => (n / 1000).toFixed(n < 10000 ? 1 : 0);
+  function showProgress() {
+    let got = 0;
+    let total = 0;
+    let known = true;
+    for (const f of progress.files.values()) {
+      got += f.got;
+      if (f.total) total += Math.max(f.total, f.got);
+      else known = false;
     }
-    if (!response.ok) {
-      throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (the server answered ${response.status} ${response.statusText}).`);
+    page.loading = { got, total: known ? total : 0 };
+    if (page.failure || run) return;
+    if (known && total) {
+      progress.bar.max = total;
+      progress.bar.value = got;
+    } else {
+      progress.bar.removeAttribute('value');
     }
-    return response.arrayBuffer();
+    setStatus(known && total ? `Loading… ${kB(got)} of ${kB(total)} kB` : `Loading… ${kB(got)} kB`);
   }
 
+  // The file's bytes, counted into the progress as they arrive.
+  async function fetchFile(name, what) {
+    let response;
+    const entry = { got: 0, total: 0 };
+    progress.files.set(name, entry);
+    try {
+      response = await fetch(name, { credentials: 'same-origin' });
+      if (!response.ok) {
+        throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (the server answered ${response.status} ${response.statusText}).`);
+      }
+      // The length on the line, which may be the compressed one: the bar
+      // then counts against the larger of the two.
+      entry.total = Number(response.headers.get('Content-Length')) || 0;
+      if (!response.body || !response.body.getReader) {
+        const whole = await response.arrayBuffer();
+        entry.got = whole.byteLength;
+        showProgress();
+        return whole;
+      }
+      const reader = response.body.getReader();
+      const parts = [];
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        entry.got += value.byteLength;
+        showProgress();
+      }
+      const whole = new Uint8Array(entry.got);
+      let at = 0;
+      for (const part of parts) {
+        whole.set(part, at);
+        at += part.byteLength;
+      }
+      entry.total = entry.got;
+      showProgress();
+      return whole.buffer;
+    } catch (error) {
+      if (error instanceof LoadFailure) throw error;
+      throw new LoadFailure(`The game could not start: ${what}, ${name}, did not load (${error.message}).${overHttp}`);
+    }
+  }
+
+  // Loads a script once; its element goes again once it has run.
   function loadScript(src, what) {
     return new Promise((resolve, reject) => {
       const script = document.createElement('script');
       script.src = src;
-      script.onload = () => resolve(script);
-      script.onerror = () => reject(new LoadFailure(`The game could not start: ${what}, ${src}, did not load.${overHttp}`));
+      script.onload = () => {
+        script.remove();
+        resolve();
+      };
+      script.onerror = () => {
+        script.remove();
+        reject(new LoadFailure(`The game could not start: ${what}, ${src}, did not load.${overHttp}`));
+      };
       document.body.appendChild(script);
     });
   }
@@ -498,6 +621,21 @@
     }
   }
 
+  // The list of the game's files (eggcatch.data.js): its text, run again
+  // for each program run; it must name the data package's size.
+  async function loadFileList() {
+    const bytes = await fetchFile('eggcatch.data.js', 'the list of its files');
+    const text = new TextDecoder().decode(bytes);
+    let runList;
+    try {
+      runList = new Function('Module', text);
+    } catch (error) {
+      throw new LoadFailure(`The game could not start: the list of its files, eggcatch.data.js, is not one (${error.message}).`);
+    }
+    const size = /"remote_package_size":\s*(\d+)/.exec(text);
+    return { run: runList, size: size ? Number(size[1]) : -1 };
+  }
+
   async function boot() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       fail('The game could not start: this browser has no WebAssembly, which the game is made of. ' +
@@ -506,13 +644,27 @@
     }
     layout();
     try {
-      [loaded.data, loaded.wasm] = await Promise.all([
-        fetchFile('eggcatch.data', 'its pictures and driver file'), loadWasm(), loadProgram()]);
+      [loaded.data, loaded.wasm, loaded.fileList] = await Promise.all([
+        fetchFile('eggcatch.data', 'its pictures and driver file'), loadWasm(), loadFileList(), loadProgram()]);
+      if (loaded.data.byteLength !== loaded.fileList.size) {
+        throw new LoadFailure(`The game could not start: eggcatch.data (${loaded.data.byteLength} bytes) does not belong with eggcatch.data.js, which expects ${loaded.fileList.size} bytes.`);
+      }
     } catch (error) {
       fail(error instanceof LoadFailure ? error.message : `The game could not start: ${error}`);
       return;
     }
+    progress.bar.hidden = true;
     startRun();
+    keepForOffline();
+  }
+
+  // Once the game has started, a service worker keeps its files for the
+  // next visit, with or without a network (and lets the page install).
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('service-worker.js').then(
+      () => { page.offline = 'kept'; },
+      (error) => { page.offline = `not kept: ${error.message || error}`; });
   }
 
   // --- program runs ------------------------------------------------------
@@ -537,6 +689,15 @@
 
     let image = null;
     const mine = () => run === thisRun && !thisRun.ended;
+    const draw = () => {
+      thisRun.drawing = 0;
+      if (run !== thisRun || !image) return;
+      context2d.putImageData(image, 0, 0);
+      ++page.framesShown;
+      ++page.counts.draws;
+      // The first picture, on the page's clock (from the start of loading).
+      if (!page.firstPictureMs) page.firstPictureMs = performance.now();
+    };
     const glue = {
       openDisplay() {
         if (!mine()) return;
@@ -557,8 +718,9 @@
           image = context2d.createImageData(width, height);
         }
         image.data.set(rgba);
-        context2d.putImageData(image, 0, 0);
-        ++page.framesShown;
+        // Drawn when the browser next draws the page: at most once a
+        // display frame, however often the program hands one over.
+        if (!thisRun.drawing) thisRun.drawing = requestAnimationFrame(draw);
       },
       writeText(text) {
         if (!mine()) return;
@@ -581,8 +743,31 @@
         if (!mine() || !sound.node) return;
         const copy = samples.slice();
         page.audio.posted += copy.length;
+        ++page.counts.posts;
         sound.node.port.postMessage(copy, [copy.buffer]);
       },
+      // The program's sleep: until `ms` from now, or until the page is
+      // hidden (the program then waits for it to show).
+      sleep(ms) {
+        ++page.counts.sleeps;
+        return new Promise((resolve) => {
+          const done = () => {
+            clearTimeout(timer);
+            thisRun.wake = null;
+            resolve();
+          };
+          const timer = setTimeout(done, ms);
+          thisRun.wake = done;
+        });
+      },
+      hidden() { return mine() && page.hidden; },
+      shown() {
+        return new Promise((resolve) => {
+          if (!page.hidden || !mine()) resolve();
+          else shownAgain.push(resolve);
+        });
+      },
+      machineTime(ms) { page.machineMs = ms; },
       programEnded(code) {
         if (!mine()) return;
         page.exitCode = code;
@@ -598,11 +783,7 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       // The files come from what the page fetched.
-      getPreloadedPackage(name, size) {
-        if (loaded.data.byteLength !== size) {
-          fail(`The game could not start: eggcatch.data (${loaded.data.byteLength} bytes) does not belong with eggcatch.data.js, which expects ${size} bytes.`);
-          throw new LoadFailure(page.failure);
-        }
+      getPreloadedPackage() {
         return loaded.data.slice(0);
       },
       instantiateWasm(imports, receive) {
@@ -621,13 +802,15 @@
         if (mine()) setStatus(soundRate() ? 'Running, with sound.' : 'Running.');
       },
     };
-    // The files' loader finds the module under the global name Module.
-    window.Module = moduleArg;
-    loadScript('eggcatch.data.js', 'the list of its files').then(() => {
-      if (run !== thisRun || page.failure) return;
+    // The list of files hangs its loading onto the module, then the
+    // program starts.
+    try {
+      loaded.fileList.run(moduleArg);
       const started = window.createEggcatch(moduleArg);
       if (started && typeof started.catch === 'function') started.catch(() => {});
-    }, (error) => fail(error.message));
+    } catch (error) {
+      fail(`The game could not start: ${error.message || error}`);
+    }
   }
 
   function endRun(thisRun, text) {
@@ -639,6 +822,7 @@
     body.classList.add('ended');
     layout();
     againButton.focus({ preventScroll: true });
+    if (!betweenRuns) pollBetweenRuns();
     // Let the last sound play out, then let the device rest until the next run.
     setTimeout(() => {
       if (run === thisRun && sound.context && sound.context.state === 'running') sound.context.suspend();

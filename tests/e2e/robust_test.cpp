@@ -391,6 +391,16 @@ TEST_F(Robust, EveryWayTheWindowCannotOpenSaysWhy) {
       {"no such video driver",
        {{"SDL_VIDEODRIVER", "no-such-driver"}},
        "no display \\(.*\\): SDL: .*no-such-driver.*"},
+      // Drivers that show nothing, asked for by name: a game nobody could
+      // see or steer.
+      {"the dummy video driver",
+       {{"SDL_VIDEODRIVER", "dummy"}},
+       "no display \\(.*\\): SDL_VIDEODRIVER asks for SDL's \"dummy\" video driver, which "
+       "shows nothing"},
+      {"the offscreen video driver",
+       {{"SDL_VIDEODRIVER", "offscreen"}},
+       "no display \\(.*\\): SDL_VIDEODRIVER asks for SDL's \"offscreen\" video driver, "
+       "which shows nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

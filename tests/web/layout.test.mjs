@@ -6,7 +6,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  PHONE_LANDSCAPE, PHONE_PORTRAIT, buildDir, largestBox, browserForTests, waitFor,
+  PHONE_LANDSCAPE, PHONE_PORTRAIT, buildDir, browserForTests, ended, largestBox, waitFor,
 } from './helpers.mjs';
 
 const browser = browserForTests();
@@ -79,6 +79,9 @@ describe('the picture fills the largest 4:3 box', () => {
     { what: 'an 844 x 390 phone', device: PHONE_LANDSCAPE },
     { what: 'a 1000 x 900 window', device: { width: 1000, height: 900 } },
     { what: 'a 320 x 240 window', device: { width: 320, height: 240 }, exact: { width: 320, height: 240 } },
+    // A little taller than 4:3: the picture gives up a little for the note.
+    { what: 'a 1280 x 1000 window', device: { width: 1280, height: 1000 }, noteAside: true },
+    { what: 'a 1024 x 800 window', device: { width: 1024, height: 800 }, noteAside: true },
   ];
   for (const c of cases) {
     test(c.what, async () => {
@@ -86,7 +89,15 @@ describe('the picture fills the largest 4:3 box', () => {
       try {
         const page = game.page;
         await waitFor(() => page.evaluate(() => window.eggcatchPage.framesShown > 0));
-        const m = await checkPicture(page, c.what);
+        const m = c.noteAside ? await measure(page) : await checkPicture(page, c.what);
+        if (c.noteAside) {
+          assert.ok(!m.panelOver, `${c.what}: the note lies over the picture`);
+          const want = largestBox(m.viewport);
+          assert.ok(m.canvas.height >= want.height * 0.875 - 1 && m.canvas.height < want.height,
+            `${c.what}: the picture is ${m.canvas.height} high of ${want.height}`);
+          assert.ok(m.canvas.y >= 0 && m.canvas.y + m.canvas.height <= m.viewport.height &&
+            m.scroll.height <= m.viewport.height, `${c.what}: the picture leaves the viewport`);
+        }
         if (c.exact) assert.deepEqual({ width: m.canvas.width, height: m.canvas.height }, c.exact);
 
         // The note: beside or below the picture, or over it only until the
@@ -148,4 +159,44 @@ describe('the picture fills the largest 4:3 box', () => {
       await game.close();
     }
   });
+});
+
+// After the game the page is the text screen with "Play again": at every
+// phone size, held either way, the button is in the window as the page
+// comes (nothing to scroll to find it), and the picture's note is gone.
+describe('after the game "Play again" is on the screen', () => {
+  const phones = [
+    [844, 390], [667, 375], [390, 844], [375, 667], [320, 480], [568, 320], [480, 320],
+  ];
+  for (const [width, height] of phones) {
+    test(`a ${width} x ${height} phone`, async () => {
+      const game = await browser.open(buildDir,
+        { ...PHONE_PORTRAIT, viewport: { width, height } });
+      try {
+        const page = game.page;
+        await waitFor(() => page.evaluate(() => window.eggcatchPage.framesShown > 0));
+        await page.keyboard.press('Escape');
+        assert.equal(await ended(page), 0, 'the game has ended');
+        for (const scroll of ['as the page left it', 'scrolled to the top']) {
+          if (scroll !== 'as the page left it') await page.evaluate(() => window.scrollTo(0, 0));
+          const r = await page.evaluate(async () => {
+            await new Promise((resolve) => requestAnimationFrame(resolve));
+            const b = document.getElementById('play-again').getBoundingClientRect();
+            const t = document.getElementById('text-screen').getBoundingClientRect();
+            return { top: b.top, bottom: b.bottom, left: b.left, right: b.right, height: window.innerHeight,
+              width: document.documentElement.clientWidth, textWidth: t.width, textScroll: document.getElementById('text-screen').scrollWidth };
+          });
+          assert.ok(r.top >= 0 && r.bottom <= r.height && r.left >= 0 && r.right <= r.width,
+            `${width} x ${height}, ${scroll}: "Play again" at ${r.left},${r.top}-${r.right},${r.bottom}`);
+          assert.ok(r.textScroll <= r.textWidth + 1, `${width} x ${height}: the text screen's lines are cut`);
+        }
+        assert.ok(await page.isVisible('#play-again'));
+        await page.click('#play-again');
+        assert.ok(await waitFor(() => page.evaluate(() => window.eggcatchPage.runs === 2)), 'it plays again');
+        assert.deepEqual(game.problems, []);
+      } finally {
+        await game.close();
+      }
+    });
+  }
 });

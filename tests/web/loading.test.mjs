@@ -6,6 +6,8 @@
 // with a note that says why.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import {
   WOLF_AREA, buildDir, browserForTests, readPoses, settle, waitFor,
 } from './helpers.mjs';
@@ -32,6 +34,12 @@ describe('a part that does not load stops the page with a message', () => {
       routes: [['**/eggcatch.wasm', (r) => r.fulfill({ status: 200, contentType: 'text/html', body: '<html>moved</html>' })]],
       says: ['eggcatch.wasm', 'not a program this browser can run'] },
     { what: 'the loader is missing', hidden: ['eggcatch.js'], says: ['eggcatch.js', 'did not load'] },
+    { what: 'the data package is cut short',
+      routes: [['**/eggcatch.data', async (r) => {
+        const whole = await (await r.fetch()).body();
+        await r.fulfill({ status: 200, contentType: 'application/octet-stream', body: whole.subarray(0, 1000) });
+      }]],
+      says: ['eggcatch.data (1000 bytes)', 'does not belong with eggcatch.data.js'] },
     { what: 'the list of files is missing', hidden: ['eggcatch.data.js'],
       says: ['eggcatch.data.js', 'did not load'] },
     { what: 'the browser has no WebAssembly', init: () => { delete window.WebAssembly; },
@@ -98,5 +106,40 @@ describe('without sound the game plays on, with a note', () => {
         await game.close();
       }
     });
+  }
+});
+
+// The page asks for all its files at once (a slow line's round trips add
+// up otherwise), and counts their bytes as they come.
+test('all files are asked for at once, their bytes counted', async () => {
+  const files = ['eggcatch.js', 'eggcatch.wasm', 'eggcatch.data', 'eggcatch.data.js'];
+  const asked = [];
+  // Each answer is held back until every file has been asked for, or for
+  // three seconds: a file asked for only after another has come waits.
+  const waitedAlone = [];
+  let allAsked;
+  const everyOne = new Promise((resolve) => { allAsked = resolve; });
+  const routes = files.map((name) => [`**/${name}`, async (r) => {
+    asked.push(name);
+    if (asked.length === files.length) allAsked();
+    const why = await Promise.race([everyOne.then(() => 'all'),
+      new Promise((res) => setTimeout(() => res('alone'), 3000))]);
+    if (why === 'alone') waitedAlone.push(name);
+    await r.continue();
+  }]);
+  const game = await browser.open(buildDir, { width: 1000, height: 900 }, prepare({ routes }));
+  try {
+    const page = game.page;
+    assert.equal(await settle(page, poses['lower-left'], { only: WOLF_AREA }), 0, 'the game runs');
+    assert.deepEqual([...asked].sort(), [...files].sort());
+    assert.deepEqual(waitedAlone, [], 'files asked for one after another');
+    // The bytes counted are the files' (the loader's script aside).
+    const total = ['eggcatch.wasm', 'eggcatch.data', 'eggcatch.data.js']
+      .reduce((n, f) => n + fs.statSync(path.join(buildDir, f)).size, 0);
+    assert.deepEqual(await page.evaluate(() => window.eggcatchPage.loading), { got: total, total });
+    assert.ok(await page.evaluate(() => document.getElementById('progress').hidden), 'the bar goes once loaded');
+    assert.deepEqual(game.problems, []);
+  } finally {
+    await game.close();
   }
 });

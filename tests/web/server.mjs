@@ -4,6 +4,7 @@
 import http from 'node:http';
 import fs from 'node:fs/promises';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 
 const types = {
@@ -13,12 +14,15 @@ const types = {
   '.data': 'application/octet-stream',
   '.css': 'text/css; charset=utf-8',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Starts serving `folder`; resolves to { url, close() }.  The files named in
 // `hidden` (paths from the folder) are answered as missing, as a server
-// without them would.
-export async function serve(folder, port = 0, { hidden = [] } = {}) {
+// without them would.  With `gzip` the files go compressed to a browser that
+// takes it, as most web servers send them.
+export async function serve(folder, port = 0, { hidden = [], gzip = false } = {}) {
+  const packed = new Map();
   const root = path.resolve(folder);
   const hiddenFiles = new Set(hidden.map((name) => path.resolve(root, name)));
   const server = http.createServer(async (req, res) => {
@@ -32,11 +36,18 @@ export async function serve(folder, port = 0, { hidden = [] } = {}) {
         return;
       }
       if (hiddenFiles.has(file)) throw new Error('hidden');
-      const body = await fs.readFile(file);
-      res.writeHead(200, {
+      let body = await fs.readFile(file);
+      const headers = {
         'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
-      });
+      };
+      if (gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '') && path.extname(file) !== '.png') {
+        if (!packed.has(file)) packed.set(file, zlib.gzipSync(body, { level: 9 }));
+        body = packed.get(file);
+        headers['Content-Encoding'] = 'gzip';
+      }
+      headers['Content-Length'] = body.length;
+      res.writeHead(200, headers);
       res.end(body);
     } catch {
       res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');

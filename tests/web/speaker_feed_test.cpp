@@ -4,6 +4,7 @@
 // counted from the moment the sound started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -222,6 +223,34 @@ TEST(SpeakerFeed, TheSoundStartsWithTheRecentPast) {
     for (const float v : got) sound |= v != 0.0f;
     EXPECT_EQ(sound, !row.heard.empty()) << row.what;
   }
+}
+
+TEST(SpeakerFeed, KeepsTheFirstKeysClickHoweverLateTheSoundStarts) {
+  // The key that allows the sound comes at `key`; the browser's sound
+  // starts two seconds later.  Kept from the key on, the click and what
+  // followed are heard from the origin, exactly where they were (the
+  // history alone reaches back only kHistory).
+  const MachineTime key = Us(5'000'000);
+  const std::vector<SpeakerEvent> played = {
+      {On(500), key + Us(1'000)}, {kOff, key + Us(21'000)},       {On(350), key + Us(41'000)},
+      {kOff, key + Us(61'000)},   {On(400), key + Us(1'500'000)}, {kOff, key + Us(1'700'000)}};
+  SpeakerFeed feed;
+  feed.Change(On(900), key - Us(2'000'000));  // a tone long over
+  feed.Change(kOff, key - Us(1'900'000));
+  feed.KeepFrom(key);
+  for (const SpeakerEvent& e : played) feed.Change(e.state, e.time);
+  feed.Start(kRate, key);
+  feed.RenderUpTo(key + Us(2'000'000));
+  const std::vector<float>& got = feed.Pending();
+  ASSERT_GT(got.size(), static_cast<std::size_t>(kRate));
+  std::vector<SpeakerEvent> heard;
+  for (const SpeakerEvent& e : played) heard.push_back({e.state, e.time - key});
+  const std::vector<float> expected = RenderSpeaker(heard, kRate, got.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (std::fabs(expected[i] - got[i]) > 1e-6f) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace

@@ -36,22 +36,24 @@ configure_test_build() {
 }
 
 # What building the program needs (libinih-dev: the settings file's parser).
-BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libinih-dev)
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev
+  libinih-dev)
 # What the tests need besides: GoogleTest, clang and its sanitizer run-times
 # for the fuzzers, clang-format for the layout check of the C++ files, a
 # virtual display with keys and screenshots for the real program, a
 # PulseAudio server and parec to hear its sound as a player does, and the
-# desktop entry and man page checkers.
+# desktop entry and man page checkers, and the locales' sources from which
+# a test makes the Russian terminals' locales.
 TEST_PACKAGES=(libgtest-dev clang libclang-rt-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick pulseaudio pulseaudio-utils
-  desktop-file-utils man-db groff-base)
+  desktop-file-utils man-db groff-base locales)
 # What `cpack -G DEB` needs: dpkg-shlibdeps for the dependencies, file for
 # telling programs from data.
 DEB_PACKAGES=(dpkg-dev file)
 # The browser build and its tests: Debian's emscripten (which brings Debian's
 # nodejs), Chromium, and npm for the test library.
 WEB_PACKAGES=(emscripten python3)
-BROWSER_TEST_PACKAGES=(chromium nodejs npm)
+BROWSER_TEST_PACKAGES=(chromium firefox-esr nodejs npm)
 
 # The packages of a named set, one a line.
 package_set() {

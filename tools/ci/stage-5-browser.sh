@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser stage: builds the web version with Debian's emscripten, records
 # what the headless machine shows with the same files, and runs the page's
-# tests (Playwright's library driving Debian's Chromium, the page served on
+# tests (Playwright's library driving Debian's Chromium, and puppeteer-core driving
+# Debian's Firefox ESR over WebDriver BiDi, the page served on
 # 127.0.0.1) under the Node.js on PATH: Debian 12's own (18) or a newer one.
 # Installs the Debian and npm packages it needs.
 #
@@ -11,7 +12,7 @@ source "$(cd "${1:?usage: stage-5-browser.sh REPO_ROOT}" && pwd)/tools/ci/packag
 root="$eggcatch_root"
 tests="$root/tests/web"
 ensure_sets test web
-ensure_packages chromium
+ensure_packages chromium firefox-esr
 command -v node >/dev/null || ensure_packages nodejs
 command -v npm >/dev/null || ensure_packages npm
 
@@ -40,5 +41,5 @@ rm -rf "$web/reference" "$web/test-artifacts"
 
 cd "$tests"
 npm ci --engine-strict --no-audit --no-fund --loglevel=error
-EGGCATCH_WEB_BUILD="$web" CHROMIUM="$(command -v chromium)" \
+EGGCATCH_WEB_BUILD="$web" CHROMIUM="$(command -v chromium)" FIREFOX="$(command -v firefox-esr)" \
   node --test

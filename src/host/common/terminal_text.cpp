@@ -42,9 +42,10 @@ std::string TerminalText::Flush() {
 
 bool TerminalWriter::Put(std::string_view utf8) {
   if (failed_) return false;
+  const std::string bytes = encoder_.FromUtf8(utf8);
   // Flushed at once: the run-time hands every write to the system as it
   // comes, and its error is the write's own.
-  if (std::fwrite(utf8.data(), 1, utf8.size(), out_) != utf8.size() || std::fflush(out_) != 0) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size() || std::fflush(out_) != 0) {
     failed_ = true;
   }
   return !failed_;
@@ -57,8 +58,8 @@ void TerminalWriter::WriteStop(std::string_view cp866) {
   // The output failed: the message goes to the error stream, in a line of
   // its own.
   TerminalText apart;
-  const std::string utf8 = apart.Feed(cp866) + apart.Flush();
-  std::fwrite(utf8.data(), 1, utf8.size(), errors_);
+  const std::string bytes = encoder_.FromUtf8(apart.Feed(cp866) + apart.Flush());
+  std::fwrite(bytes.data(), 1, bytes.size(), errors_);
   std::fflush(errors_);
 }
 

@@ -1,6 +1,6 @@
 // The PC's text screen as text of the host: the program's code page 866
-// bytes as UTF-8, its line end CR LF as the host's "\n" (also when a write
-// ends between the two), each write on its way at once.  A write the host
+// bytes as UTF-8 (or the terminal's own set, terminal_charset.h), its line end CR LF as the host's
+// "\n" (also when a write ends between the two), each write on its way at once.  A write the host
 // refuses (a full disk, a reader gone) is a write error; what an error stop
 // says then goes to the error stream.  Nothing else is done to the
 // terminal.
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "host/common/terminal_charset.h"
 
 namespace pc {
 
@@ -31,9 +33,11 @@ class TerminalText {
 // The text screen on a terminal (or any stream).
 class TerminalWriter {
  public:
-  // `errors` takes an error stop's message once `out` has failed.
-  explicit TerminalWriter(std::FILE* out, std::FILE* errors = stderr)
-      : out_(out), errors_(errors) {}
+  // `errors` takes an error stop's message once `out` has failed; both
+  // are written in `charset` (TerminalCharset's name).
+  explicit TerminalWriter(std::FILE* out, std::FILE* errors = stderr,
+                          const std::string& charset = "UTF-8")
+      : out_(out), errors_(errors), encoder_(charset) {}
   ~TerminalWriter() { Finish(); }
   TerminalWriter(const TerminalWriter&) = delete;
   TerminalWriter& operator=(const TerminalWriter&) = delete;
@@ -55,6 +59,7 @@ class TerminalWriter {
   std::FILE* out_;
   std::FILE* errors_;
   TerminalText text_;
+  TextEncoder encoder_;
   bool failed_ = false;
 };
 

@@ -43,10 +43,10 @@ int main(int argc, char** argv) {
   }
   const char* variable = std::getenv(pc::kMachineVariable);
   pc::MachineConfig machine =
-      settings.machine ? pc::MachineNamed(settings.machine->c_str(), nullptr)
+      settings.machine ? pc::ChooseMachine(settings.machine->c_str()).config
       : variable && *variable
           ? pc::MachineFromEnvironment()
-          : pc::MachineNamed(fileMachine ? fileMachine->c_str() : nullptr, nullptr);
+          : pc::ChooseMachine(fileMachine ? fileMachine->c_str() : nullptr).config;
   std::optional<pc::GameRecording> replay;
   if (!settings.replay.empty()) {
     // A recorded game plays on the machine it was played on.
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "eggcatch: %s: %s\n", settings.replay.c_str(), error.c_str());
       return 66;
     }
-    machine = pc::MachineNamed(replay->period ? pc::kPeriodPc.name : pc::kIdealPc.name, nullptr);
+    machine = pc::ChooseMachine(replay->period ? pc::kPeriodPc.name : pc::kIdealPc.name).config;
   }
   return pc::RunWithSdl(eggCatchProgram, machine, settings, replay ? &*replay : nullptr);
 }

@@ -12,6 +12,7 @@
 #include "host/sdl/frame_trace.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/sdl_keys.h"
+#include "host/sdl/x11_errors.h"
 
 namespace pc {
 namespace {
@@ -76,6 +77,9 @@ void SdlEventLoop::Run() {
     // never left waiting, nor a frame unshown.
     ServeRequest();
     HandleWake(ThreadLink::kFrame);
+    // The window gone under the program (another program destroyed it) is
+    // a window closed.
+    if (X11WindowLost()) face_.Interrupt();
   }
 }
 

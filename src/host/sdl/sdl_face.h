@@ -15,6 +15,7 @@
 
 #include "host/common/game_record.h"
 #include "host/common/posix_files.h"
+#include "host/common/terminal_charset.h"
 #include "host/common/terminal_text.h"
 #include "host/sdl/pause_gate.h"
 #include "host/sdl/sdl_audio.h"
@@ -95,7 +96,8 @@ class SdlFace final : public Face {
   // The text screen, written by the program's thread and, at a stop that
   // cannot wait, by StopNow.
   mutable std::timed_mutex textMutex_;
-  TerminalWriter text_{stdout};
+  // In the terminal's own character set, as the locale names it.
+  TerminalWriter text_{stdout, stderr, LocaleTerminalCharset()};
   bool stopWritten_ = false;  // under textMutex_
   std::atomic<int> endCode_{-1};
   PosixFiles files_;

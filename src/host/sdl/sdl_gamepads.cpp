@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/sdl/wake_gate.h"
+
 namespace pc {
 namespace {
 
@@ -73,8 +75,11 @@ void SdlGamepads::Read() {
   while (!stop_) {
     // The open joysticks' new states, and the devices come and gone: SDL
     // queues them as joystick and controller events, and the queue wakes
-    // the main thread.
-    SDL_GameControllerUpdate();
+    // the main thread (not while the window is being destroyed).
+    {
+      const auto gate = EnterWakeGate();
+      SDL_GameControllerUpdate();
+    }
     // While a pad is open, on a steady beat of kPollMs, so that a read
     // running late does not put the next one off; else every kLookMs.
     const auto now = std::chrono::steady_clock::now();

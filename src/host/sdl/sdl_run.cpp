@@ -15,7 +15,9 @@
 #include <string_view>
 #include <thread>
 
+#include "host/common/terminal_charset.h"
 #include "host/sdl/frame_trace.h"
+#include "host/sdl/x11_errors.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -63,6 +65,16 @@ int SdlSession::Run(const std::function<void()>& program, MachineConfig config,
 
 namespace {
 
+// What ends the process at once when the display's connection is lost:
+// the running session's stop, or after it the program's own code.
+std::atomic<SdlSession*> runningSession{nullptr};
+std::atomic<int> endedCode{255};
+
+int StopRunningSession() {
+  SdlSession* session = runningSession.load();
+  return session ? session->StopNow() : endedCode.load();
+}
+
 // The signals that act as Ctrl-Break: SIGINT (Ctrl+C at the terminal),
 // SIGTERM, and SIGHUP, the terminal closed, as a window closed is.  A
 // SIGHUP ignored from the start (nohup) stays ignored.
@@ -106,6 +118,9 @@ int RunWithSdl(const std::function<void()>& program, MachineConfig machine,
   const sigset_t stops = BreakSignals();
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 
+  // The terminal's character set, from the locale, while this is the only
+  // thread.
+  LocaleTerminalCharset();
   const bool events = SDL_Init(SDL_INIT_EVENTS) == 0;
   if (!events) std::fprintf(stderr, "eggcatch: SDL's events: %s\n", SDL_GetError());
   int code = 0;
@@ -124,9 +139,15 @@ int RunWithSdl(const std::function<void()>& program, MachineConfig machine,
         session.Interrupt();
       }
     });
+    // Before SDL's video comes up (at the program's first window), so
+    // that SDL hands X's errors on to these.
+    runningSession.store(&session);
+    InstallX11ErrorHandlers(StopRunningSession);
     code = session.Run(program, machine, settings, replay);
     watching.store(false);
     watcher.join();
+    endedCode.store(code);
+    runningSession.store(nullptr);
   }
   SDL_Quit();
   return code;

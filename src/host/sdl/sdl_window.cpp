@@ -9,6 +9,8 @@
 
 #include "host/common/screen_png.h"
 #include "host/sdl/frame_trace.h"
+#include "host/sdl/wake_gate.h"
+#include "host/sdl/x11_errors.h"
 
 namespace pc {
 namespace {
@@ -33,6 +35,20 @@ void ReportNoWindow(const char* what, const std::string& why) {
 }
 
 std::string SdlError() { return std::string("SDL: ") + SDL_GetError(); }
+
+// SDL's video drivers that put nothing on any screen.
+bool ShowsNothing(const char* driver) {
+  if (!driver) return false;
+  for (const char* name : {"dummy", "offscreen", "evdev"}) {
+    if (SDL_strcasecmp(driver, name) == 0) return true;
+  }
+  return false;
+}
+
+bool HiddenVideoAllowed() {
+  const char* value = SDL_getenv(kAllowHiddenVideoVariable);
+  return value && SDL_strcmp(value, "1") == 0;
+}
 
 }  // namespace
 
@@ -69,16 +85,16 @@ bool SdlWindow::Open() {
       ReportNoWindow("no display", SdlError());
       return false;
     }
-    // With no display SDL falls back on drivers that show nothing; that is
-    // no display, unless the player asked for one of them by name.
+    // SDL's drivers that show nothing (which it falls back on with no
+    // display, and which SDL_VIDEODRIVER can name) give a game nobody can
+    // see or steer: no display, unless a test asks for them.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    const bool invisible =
-        driver && (SDL_strcasecmp(driver, "offscreen") == 0 ||
-                   SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0);
-    if (invisible && !(asked && SDL_strcasestr(asked, driver))) {
+    if (ShowsNothing(driver) && !HiddenVideoAllowed()) {
+      const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
       const std::string why =
-          std::string("SDL found only its \"") + driver + "\" video driver, which shows nothing";
+          std::string(asked && SDL_strcasestr(asked, driver) ? "SDL_VIDEODRIVER asks for SDL's \""
+                                                             : "SDL found only its \"") +
+          driver + "\" video driver, which shows nothing";
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       ReportNoWindow("no display", why);
       return false;
@@ -125,6 +141,7 @@ bool SdlWindow::Open() {
   painter_.Forget();
   SetTitle();
   SDL_StartTextInput();
+  X11WatchWindow(true);
   return true;
 }
 
@@ -201,9 +218,15 @@ void SdlWindow::Hide() {
 
 void SdlWindow::Close() {
   if (!window_) return;
+  X11WatchWindow(false);
   SDL_StopTextInput();
   painter_.Forget();
-  SDL_DestroyWindow(window_);
+  // No other thread is on its way to waking the main thread through this
+  // window, nor starts to until it is gone.
+  {
+    const auto gate = EnterWakeGate();
+    SDL_DestroyWindow(window_);
+  }
   window_ = nullptr;
 }
 

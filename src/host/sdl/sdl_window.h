@@ -18,6 +18,11 @@
 
 namespace pc {
 
+// The setting with which a test (or the benchmark) has the window open on
+// one of SDL's video drivers that show nothing ("dummy", "offscreen"):
+// "1".  Otherwise those are refused as no display is.
+inline constexpr const char* kAllowHiddenVideoVariable = "EGGCATCH_ALLOW_HIDDEN_VIDEO";
+
 // The size of a window opening on a display whose usable area (without
 // panels and docks) is `usable`: 960 x 720, or on a smaller display the
 // largest 4:3 that leaves a tenth of it for the window's frame.

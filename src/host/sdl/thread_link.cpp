@@ -2,6 +2,7 @@
 #include "host/sdl/thread_link.h"
 
 #include "host/sdl/frame_trace.h"
+#include "host/sdl/wake_gate.h"
 
 namespace pc {
 
@@ -15,6 +16,9 @@ void ThreadLink::Post(Wake what) {
   SDL_Event e{};
   e.type = eventType_;
   e.user.code = what;
+  // SDL wakes the main thread's wait by sending to the window: not while
+  // the window is being destroyed.
+  const auto gate = EnterWakeGate();
   SDL_PushEvent(&e);
 }
 

@@ -30,10 +30,9 @@ pc::MachineConfig ChosenMachine() {
   if (page_machine_parameter(parameter, sizeof parameter) == 0) {
     return pc::MachineFromEnvironment();
   }
-  std::string warning;
-  const pc::MachineConfig config = pc::MachineNamed(parameter, &warning);
-  if (!warning.empty()) std::fprintf(stderr, "eggcatch: %s\n", warning.c_str());
-  return config;
+  const pc::MachineChoice choice = pc::ChooseMachine(parameter);
+  if (!choice.warning.empty()) std::fprintf(stderr, "eggcatch: %s\n", choice.warning.c_str());
+  return choice.config;
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ void SpeakerFeed::Change(const SpeakerState& state, MachineTime t) {
     return;
   }
   history_.push_back(SpeakerEvent{state, t});
-  while (history_.front().time < t - kHistory) {
+  const MachineTime keep = keepFrom_ ? std::min(*keepFrom_, t - kHistory) : t - kHistory;
+  // The state at `keep` stays known: the newest change before it is kept.
+  while (history_.size() > 1 && history_[1].time <= keep) {
     before_ = history_.front().state;
     history_.pop_front();
   }

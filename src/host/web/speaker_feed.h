@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/audio/speaker_synth.h"
@@ -24,6 +25,10 @@ class SpeakerFeed {
   // up to kHistory back), replaying the changes since then.
   static constexpr MachineTime kHistory = std::chrono::milliseconds(250);
   void Start(int sampleRate, MachineTime origin);
+  // Keeps every change from machine time `t` on until Start, however long
+  // that takes (the browser's sound may take a while to start after the
+  // key that allows it).
+  void KeepFrom(MachineTime t) { keepFrom_ = t; }
   bool started() const { return synth_ != nullptr; }
   int sampleRate() const { return synth_ ? synth_->sampleRate() : 0; }
   MachineTime origin() const { return origin_; }
@@ -58,6 +63,7 @@ class SpeakerFeed {
   // changes since.
   SpeakerState before_;
   std::deque<SpeakerEvent> history_;
+  std::optional<MachineTime> keepFrom_;
   std::vector<float> pending_;
 };
 

@@ -57,16 +57,32 @@ EM_JS(int, page_time_of_day, (), {
          Math.floor(d.getMilliseconds() / 10);
 });
 EM_JS(void, page_program_ended, (int code), { Module.eggcatch.programEnded(code); });
+// Sleeps `ms` milliseconds of the page's clock, the browser free meanwhile.
+EM_ASYNC_JS(void, page_sleep, (int ms), { await Module.eggcatch.sleep(ms); });
+// Whether the page is hidden (its tab in the background, the window
+// minimized): the program then waits, its machine time stopped, until it
+// shows again.
+EM_JS(int, page_hidden, (), { return Module.eggcatch.hidden() ? 1 : 0; });
+EM_ASYNC_JS(void, page_wait_until_shown, (), { await Module.eggcatch.shown(); });
+// The machine time reached, in milliseconds, for a person at the console.
+EM_JS(void, page_machine_time, (double ms), { Module.eggcatch.machineTime(ms); });
 // clang-format on
 
-// The depth of the page player's cushion: the sound starts this far back in
-// machine time, so that the click of the key that started it is heard, and
-// its first block fills the cushion at once.
-constexpr pc::MachineTime kSoundLead = std::chrono::milliseconds(40);
-// Samples go to the page this far ahead of the host's clock, and a sleep
-// wakes at least this often while the sound plays, to hand over the next.
-constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(10);
-constexpr pc::web::PageTime kSoundSlice{10.0};
+// The machine runs ahead of the page's clock by up to this much, then
+// sleeps until the clock has caught up: the program wakes about this often
+// while it runs (and not more), handing over the picture and a block of
+// sound each time.
+constexpr double kRunAheadMs = 25.0;
+// The depth of the page player's cushion (web/page.js asks the player for
+// it): the sound starts this far back in machine time, so that its first
+// block fills the cushion at once.
+constexpr pc::MachineTime kSoundLead = std::chrono::milliseconds(10);
+// Samples go to the page this far ahead of the host's clock (more than a
+// wake's run ahead, so the player has the next block before it needs it),
+// and a long sleep wakes at least every kSoundSlice while the sound plays,
+// to hand over the next block.  web/page.js tells the player both.
+constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(40);
+constexpr pc::web::PageTime kSoundSlice{kRunAheadMs};
 
 // The page's clock now.
 pc::web::PageTime PageNow() { return pc::web::PageTime{emscripten_get_now()}; }
@@ -75,7 +91,8 @@ pc::web::PageTime PageNow() { return pc::web::PageTime{emscripten_get_now()}; }
 
 namespace pc::web {
 
-WebFace::WebFace() = default;
+WebFace::WebFace()
+    : pacer_(YieldPacerConfig{PageTime{kRunAheadMs}, PageTime{250.0}, PageTime{50.0}}) {}
 
 void WebFace::PaceTo(MachineTime now) {
   speaker_.RenderUpTo(now);
@@ -168,24 +185,40 @@ void WebFace::Sleep(PageTime time) {
   for (;;) {
     PageTime slice = wake - PageNow();
     if (speaker_.started()) slice = std::min(slice, kSoundSlice);
-    emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::floor(slice.count()))));
-    PostSound();
+    page_sleep(static_cast<int>(std::max(0.0, std::floor(slice.count()))));
+    // The next yield hands over what is due by then; only a long sleep
+    // hands over a block of sound in between.
     if (wake - PageNow() < PageTime{1.0}) return;
+    PostSound();
   }
 }
 
 void WebFace::Yield(PageTime time, MachineTime now) {
   HandOver(now);
+  page_machine_time(std::chrono::duration<double, std::milli>(now).count());
   Sleep(time);
-  pacer_.Yielded(PageNow());
-  if (!speaker_.started()) {
-    // The sound starts with the first key press.
-    if (const int rate = page_audio_rate(); rate > 0) {
-      speaker_.Start(rate, std::max(MachineTime::zero(), now - kSoundLead));
-    }
+  if (page_hidden() != 0) {
+    // Hidden: machine time stops until the page shows again, and goes on
+    // from there.
+    const PageTime from = PageNow();
+    page_wait_until_shown();
+    pacer_.Paused(PageNow() - from);
   }
+  pacer_.Yielded(PageNow());
   TakeKeys();
   TakePads();
+  if (!speaker_.started()) {
+    // The sound starts with the first key press (the browser lets a page
+    // sound only from then on), from that key's machine time on, however
+    // long the browser took to start its sound.
+    if (!soundFrom_ && !keys_.empty()) {
+      soundFrom_ = std::max(MachineTime::zero(), now - kSoundLead);
+      speaker_.KeepFrom(*soundFrom_);
+    }
+    if (const int rate = page_audio_rate(); rate > 0) {
+      speaker_.Start(rate, soundFrom_.value_or(std::max(MachineTime::zero(), now - kSoundLead)));
+    }
+  }
 }
 
 void WebFace::TakeKeys() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 
 #include "host/common/gamepad.h"
 #include "host/common/posix_files.h"
@@ -66,6 +67,8 @@ class WebFace final : public Face {
   TerminalText text_;
   std::deque<Input> keys_;
   std::map<int, Gamepad> pads_;  // by the page's number of the pad
+  // Where the sound starts in machine time: at the first key taken.
+  std::optional<MachineTime> soundFrom_;
   bool frameDirty_ = false;
   Screen frame_;
   std::array<std::uint8_t, Screen::kWidth * Screen::kHeight * 4> rgba_{};

@@ -38,6 +38,9 @@ class YieldPacer {
   std::optional<PageTime> Step(MachineTime now, PageTime host);
   // The face has yielded (slept) and is back at page time `host`.
   void Yielded(PageTime host) { lastYield_ = host; }
+  // The page was hidden for `length` with machine time stopped: machine
+  // time goes on from where it was, not racing to catch up.
+  void Paused(PageTime length) { base_ += length; }
 
   // Page time at which machine time `t` is due, and the machine time due at
   // page time `host`.
