@@ -729,6 +729,7 @@ TEST_F(EndToEnd, PauseHoldsMachineTimeAndTheSpeakerAndEveryToneKeepsItsLength) {
   RecordedClicks(faults, nullptr, &tones);
   const std::vector<testing_support::TracedTone> traced = testing_support::TonesOf(t.speaker);
   std::vector<Tone> heard;
+  std::vector<bool> joined;  // of each tone heard: the pause cut it
   int cut = 0;
   for (std::size_t i = 0; i < tones.size(); ++i) {
     if (i > 0 && tones[i].start - tones[i - 1].end > pausedFor - 0.5 &&
@@ -738,14 +739,22 @@ TEST_F(EndToEnd, PauseHoldsMachineTimeAndTheSpeakerAndEveryToneKeepsItsLength) {
                  pc::ToMilliseconds(traced[heard.size() - 1].length) / 1000) > 0.0002) {
       // The rest of the tone that the pause cut.
       heard.back().end += tones[i].end - tones[i].start;
+      joined.back() = true;
       ++cut;
       continue;
     }
     heard.push_back(tones[i]);
+    joined.push_back(false);
   }
   ASSERT_EQ(heard.size(), traced.size());
   for (std::size_t i = 0; i < heard.size(); ++i) {
-    EXPECT_NEAR((heard[i].end - heard[i].start) * 1000, pc::ToMilliseconds(traced[i].length), 0.1)
+    // A tone's edges are found to a hundredth of a millisecond where the
+    // wave flips; the pause cuts one between two flips, whose edge the
+    // finder places less closely (the stream's own test measures it
+    // exactly): a quarter of a millisecond for the tone it cut.
+    const double within = joined[i] ? 0.25 : 0.1;
+    EXPECT_NEAR((heard[i].end - heard[i].start) * 1000, pc::ToMilliseconds(traced[i].length),
+                within)
         << "tone " << i << " at " << heard[i].start << " s, " << heard[i].hz << " Hz";
     EXPECT_NEAR(heard[i].hz, traced[i].Hz(), 0.01 * traced[i].Hz()) << "tone " << i;
   }
