@@ -74,6 +74,12 @@ const std::vector<FigureInfo> kFigures = {
     {"dropouts_per_minute_loaded",
      "tones not heard whole with every core busy, through PulseAudio"},
     {"last_note_cut_ms", "how much of the game's last note is missing at the sink"},
+    {"tone_latency_ms_pulse_no_rt",
+     "tone_latency_ms_pulse with the program run without the privileges that give its sound "
+     "real-time priority or a better nice value"},
+    {"tone_length_error_ms_pulse_no_rt", "the same for tone_length_error_ms_pulse"},
+    {"dropouts_per_minute_loaded_no_rt", "the same for dropouts_per_minute_loaded"},
+    {"last_note_cut_ms_no_rt", "the same for last_note_cut_ms"},
     {"tone_latency_ms_pipewire",
      "key press to the click's first sample through PipeWire's "
      "PulseAudio service"},

@@ -403,6 +403,11 @@ struct SimulatedCard {
         stream.Push(script[next].state, script[next].time, host);
       }
       stream.Flush();
+      if (resumes && callback >= stopsAt + stopsFor) {
+        // A new card, opened after the old one went away.
+        stream.Resume();
+        resumes = false;
+      }
       out.resize(frames + kBlock);
       stream.Render(out.data() + frames, kBlock, callback);
       frames += kBlock;
@@ -434,6 +439,8 @@ struct SimulatedCard {
   // From `stopsAt` on the card runs `stopsFor` later; from machine time
   // `epochMovesAt` on the game's changes are due `epochMovesBy` later.
   HostTime stopsAt = HostTime::max(), stopsFor{};
+  // The card does not take up again: the stream is told a new one starts.
+  bool resumes = false;
   MachineTime epochMovesAt = MachineTime::max();
   HostTime epochMovesBy{};
   // The player pauses at machine time `pauseAt` for `pauseFor`.
@@ -635,6 +642,36 @@ TEST(SpeakerStream, AStallOfTheCardCostsAGapThenTheNextToneIsOnItsAim) {
   for (std::size_t i = 1; i < spans.size(); i += 2) {
     EXPECT_NEAR(spans[i].start - spans[i - 1].end, 960.0, 1e-6) << i;
   }
+}
+
+TEST(SpeakerStream, ACardGoneForASecondSkipsWhatFellDueAndTheNextToneIsOnItsAim) {
+  // The card goes away 2.35 s in, in a 500 ms tone, and another card takes
+  // up a second later: the click due meanwhile is not played late, the
+  // tone is not played on for good, and the click after is on its aim.
+  SimulatedCard card;
+  card.stopsAt = milliseconds(2350);
+  card.stopsFor = milliseconds(1000);
+  card.resumes = true;
+  const std::vector<SpeakerEvent> all = WolfClicks(5, 440, 330);
+  std::vector<SpeakerEvent> script(all.begin(), all.begin() + 12);
+  script.push_back({On(DivisorOf(440)), Milliseconds(2200)});
+  script.push_back({kOff, Milliseconds(2700)});
+  script.insert(script.end(), all.begin() + 12, all.end());
+  card.Run(script, HostTime{5'000'000'000});
+  // The clicks at 0.1, 1.1 and 2.1 s, the tone cut where the card went, and
+  // the click at 4.1 s; the one at 3.1 s fell due while no card played.
+  const auto spans = SoundSpans(card.out);
+  ASSERT_EQ(spans.size(), 9u);
+  EXPECT_LT(spans[6].end - spans[6].start, 200.0 * 48);
+  const std::size_t clickSpans[] = {0, 1, 2, 3, 4, 5, 7, 8};
+  const std::size_t clickStarts[] = {0, 2, 4, 6, 8, 10, 18, 20};
+  for (std::size_t k = 0; k < 8; ++k) {
+    const auto& span = spans[clickSpans[k]];
+    EXPECT_NEAR(span.end - span.start, 960.0, 1e-6) << k;
+    EXPECT_NEAR(card.MsOffAim(span.start, script[clickStarts[k]].time), 0.0, 1.0) << k;
+  }
+  EXPECT_NEAR(spans[8].start - spans[7].end, 960.0, 1e-6);
+  EXPECT_EQ(card.stream.Stats().stalls, 1u);
 }
 
 TEST(SpeakerStream, GameStallLengthensOnlyTheToneItHitsAndTheNextIsOnTime) {

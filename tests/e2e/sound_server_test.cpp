@@ -10,12 +10,14 @@
 // card stopped for tens of milliseconds) may cost a gap, and nothing more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/epilogue.h"
 #include "support/pulse_game.h"
@@ -57,6 +59,11 @@ std::string CheckLossTuneHeard(const SoundGame& game, bool whole) {
 }
 
 constexpr int kKeyedGames = 6;
+// How far the tones' delay to the sink may come off the one before, once
+// the sound has come back or moved (the median of each), and from when on
+// after the event every tone must be heard.
+constexpr double kInTimeMs = 2.0;
+constexpr double kBackWithinMs = 3000.0;
 
 TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
   struct Case {
@@ -120,11 +127,91 @@ TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {
       if (game.stats.stalls == 0) {
         EXPECT_EQ(CheckLossTuneHeard(game, true), "") << game.faults;
       }
+      // The loss tune's last note, which the window's closing and the
+      // program's end follow at once, plays its length and no more, with
+      // the tolerance of every other tone.
+      ASSERT_FALSE(game.tones.empty());
+      const testing_support::HeardTone& last = game.tones.back();
+      EXPECT_EQ(last.pieces, 1) << game.faults;
+      EXPECT_NEAR(last.lengthMs, pc::ToMilliseconds(last.sounded.length),
+                  testing_support::kToneLengthLimitMs)
+          << game.faults;
 #endif
     }
     if (c.keys) {
       EXPECT_GE(catches, 1) << "no egg caught in " << kKeyedGames << " games";
     }
+  }
+}
+
+// The sound follows the desktop's server: killed mid-game and started again
+// on the same socket, the game plays on silent, says so once, and its tones
+// come back, as far behind their due times as before; a second sink made the default
+// mid-game takes the sound, heard and in time.
+TEST(ThroughPulseAudio, TheSoundFollowsTheServerAndItsDefaultSink) {
+  using Event = SoundGameOptions::ServerEvent;
+  struct Case {
+    const char* what;
+    Event event;
+  };
+  const Case cases[] = {{"the server restarted", Event::Restart},
+                        {"a new default sink", Event::NewDefaultSink}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundGameOptions options;
+    options.program = EGGCATCH_EXE;
+    options.data = EGGCATCH_DATA_DIR;
+    options.scratch = Scratch("follow");
+    options.event = c.event;
+    options.env["LSAN_OPTIONS"] =
+        "suppressions=" EGGCATCH_LSAN_SUPPRESSIONS ":print_suppressions=0";
+    const SoundGame game = PlaySoundGame(options);
+    std::error_code ec;
+    fs::remove_all(options.scratch, ec);
+    ASSERT_TRUE(game.ran) << game.failure;
+    EXPECT_EQ(game.exitCode, 0) << game.errors;
+    EXPECT_EQ(testing_support::CheckEpilogue(game.output, testing_support::Ending::Loss), "");
+    const std::string away = "the sound card went away";
+    const auto said = game.errors.find(away);
+    if (c.event == Event::Restart) {
+      EXPECT_NE(said, std::string::npos) << game.errors;
+      EXPECT_EQ(game.errors.find(away, said + 1), std::string::npos) << game.errors;
+    } else {
+      EXPECT_EQ(said, std::string::npos) << game.errors;
+    }
+    // Each tone's delay from its due time to the sink, before the event and
+    // from kBackWithinMs after it.
+    std::vector<double> before, afterDelays;
+    int after = 0, afterWhole = 0, afterOnNewSink = 0;
+    for (const auto& t : game.tones) {
+      const double dueMs = pc::ToMilliseconds(t.sounded.due);
+      if (dueMs < game.eventHostMs - 1000) {
+        if (t.clean) before.push_back(t.hostMs - dueMs);
+      } else if (dueMs >= game.eventHostMs + kBackWithinMs) {
+        ++after;
+        afterWhole += t.clean;
+        afterOnNewSink += t.recording == 1;
+        if (t.clean) afterDelays.push_back(t.hostMs - dueMs);
+      }
+    }
+    ASSERT_GE(before.size(), 3u) << game.faults;
+    ASSERT_GE(afterDelays.size(), 3u) << game.faults;
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    std::printf(
+        "%s: %zu tones, %d from %.0f ms after it, %d whole, %d on the new recording; "
+        "delay to the sink %.2f ms before, %.2f ms after; stalls %llu\n",
+        c.what, game.tones.size(), after, kBackWithinMs, afterWhole, afterOnNewSink, median(before),
+        median(afterDelays), static_cast<unsigned long long>(game.stats.stalls));
+    // Every tone heard, on the sink's recording since the event (a dropout
+    // of a busy machine may split one: the whole-game test counts those).
+    EXPECT_GE(after, 5) << game.faults;
+    EXPECT_EQ(afterOnNewSink, after) << game.faults;
+#if !EGGCATCH_SANITIZED
+    EXPECT_LE(std::abs(median(afterDelays) - median(before)), kInTimeMs) << game.faults;
+#endif
   }
 }
 

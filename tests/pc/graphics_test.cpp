@@ -16,6 +16,7 @@
 #include "pc/machine/font8x8.h"
 #include "support/game_fixture.h"
 
+#include <crt.h>
 #include <graph.h>
 #include <ports.h>
 #include <system.h>
@@ -451,6 +452,76 @@ TEST_F(GraphicsTest, AFrameIsShownOnlyWhenAPixelChanged) {
   }
   // The last frame shown is the screen as drawn.
   EXPECT_EQ(machine_->face.LastFrame().pixels, Shown().pixels);
+}
+
+// A headless face that notes, as the window closes, the tones the face has
+// been handed to their end: a host takes a while to close a window, and a
+// NoSound that reached it only after would have the sound card play the
+// last note on for that while.
+class CloseWatchingFace final : public Face {
+ public:
+  explicit CloseWatchingFace(HeadlessConfig config) : inner(std::move(config)) {}
+  void PaceTo(MachineTime now) override { inner.PaceTo(now); }
+  MachineTime Idle(MachineTime now) override { return inner.Idle(now); }
+  void CollectInput(MachineTime now, KeyboardInput& input) override {
+    inner.CollectInput(now, input);
+  }
+  bool OpenDisplay() override { return inner.OpenDisplay(); }
+  void CloseDisplay() override {
+    closes.push_back({inner.Tones(), sounding});
+    inner.CloseDisplay();
+  }
+  void ShowFrame(const Screen& screen, MachineTime now) override { inner.ShowFrame(screen, now); }
+  void SpeakerChanged(const SpeakerState& state, MachineTime now) override {
+    sounding = state.sounding;
+    inner.SpeakerChanged(state, now);
+  }
+  TimeOfDay TimeOfDayAt(MachineTime now) override { return inner.TimeOfDayAt(now); }
+  void WriteText(std::string_view cp866) override { inner.WriteText(cp866); }
+  HostFiles& Files() override { return inner.Files(); }
+
+  struct Close {
+    std::vector<ToneSegment> tones;  // handed on whole by then
+    bool sounding;                   // the speaker as last handed on
+  };
+  HeadlessFace inner;
+  bool sounding = false;
+  std::vector<Close> closes;
+};
+
+TEST(CloseGraph, TheLastNoSoundReachesTheFaceBeforeTheWindowCloses) {
+  struct Case {
+    const char* machine;
+    CostModel costs;
+  };
+  const Case cases[] = {{"ideal", kIdealPc}, {"period", kPeriodPc}};
+  testing_support::GameFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    HeadlessConfig config;
+    config.folder = folder.path().string();
+    CloseWatchingFace face(config);
+    Machine machine(face, MachineConfig{c.costs});
+    MachineTime stopped{};
+    const int code = RunProgram(machine, [&] {
+      OpenGraphics();
+      Sound(100);
+      SpinLoop(20000);
+      NoSound();
+      stopped = machine.Now();
+      // The loss tune's end: its last NoSound, then the window closed.
+      CloseGraph();
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(face.closes.size(), 1u);
+    EXPECT_FALSE(face.closes[0].sounding);
+    ASSERT_EQ(face.closes[0].tones.size(), 1u);
+    const ToneSegment& tone = face.closes[0].tones[0];
+    EXPECT_EQ(tone.divisor, 1193181u / 100);
+    // It ends at the NoSound's own port access.
+    EXPECT_GT(tone.length, MachineTime{});
+    EXPECT_LE(tone.start + tone.length, stopped);
+  }
 }
 
 }  // namespace

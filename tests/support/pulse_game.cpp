@@ -96,6 +96,7 @@ double Ms(pc::HostTime t) { return pc::ToMilliseconds(t); }
 struct Piece {
   FoundTone tone;
   double hostMs;  // when its first sample reached the sink's monitor
+  int recording = 0;
   bool used = false;
 };
 
@@ -172,6 +173,8 @@ void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
     if (!mine.empty()) {
       const FoundTone& f = mine.front()->tone;
       heard.startMs = Ms(f.start);
+      heard.hostMs = mine.front()->hostMs;
+      heard.recording = mine.front()->recording;
       heard.lengthMs = Ms(f.stop - f.start);
       heard.hz = f.Hz(kRate);
       for (Piece* p : mine) p->used = true;
@@ -187,7 +190,8 @@ void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
       }
     }
     // The silence before it, where both it and the tone before are whole.
-    if (heard.clean && !game.tones.empty() && game.tones.back().clean) {
+    if (heard.clean && !game.tones.empty() && game.tones.back().clean &&
+        game.tones.back().recording == heard.recording) {
       const HeardTone& before = game.tones.back();
       const double silence = heard.startMs - (before.startMs + before.lengthMs);
       const double machine = Ms(t.start - (before.sounded.start + before.sounded.length));
@@ -354,6 +358,9 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   SpawnOptions options;
   options.folder = o.data;
   options.env = server->ClientEnvironment();
+  // A stream that names its sink stays on it: one that follows the default
+  // is what a player's program has.
+  if (o.event == SoundGameOptions::ServerEvent::NewDefaultSink) options.env.erase("PULSE_SINK");
   options.env["DISPLAY"] = display.name();
   options.env["SDL_VIDEODRIVER"] = "x11";
   options.env["SDL_AUDIODRIVER"] = "pulseaudio";
@@ -364,7 +371,9 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   options.out = o.scratch / "out.txt";
   options.err = o.scratch / "err.txt";
   const auto started = Clock::now();
-  const pid_t pid = Spawn({o.program}, options);
+  std::vector<std::string> argv = o.wrapper;
+  argv.push_back(o.program);
+  const pid_t pid = Spawn(argv, options);
   if (pid < 0) {
     game.failure = "the program did not start";
     return game;
@@ -382,6 +391,40 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
       Output({"xdotool", "windowfocus", "--sync", window}, o.scratch, display.name());
     PlayWatching(pid, started, o, display.name(), trace);
   }
+  std::vector<std::unique_ptr<MonitorRecorder>> more;
+  if (o.event != SoundGameOptions::ServerEvent::None) {
+    while (Running(pid) && Clock::now() - started < o.eventAt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string why;
+    if (o.event == SoundGameOptions::ServerEvent::Restart) {
+      server->Kill();
+      std::this_thread::sleep_for(o.outage);
+      if (!server->StartAgain(&why)) {
+        game.failure = "the sound server did not start again: " + why;
+      } else {
+        game.eventHostMs = static_cast<double>(MonotonicNs()) / 1e6;
+        more.push_back(MonitorRecorder::Start(*server, kRate, &why));
+      }
+    } else {
+      // The old sink's recording ends here: a source made the default with
+      // the new sink might otherwise take it along.
+      recorder->Stop();
+      const std::string sink = server->Sink() + "-new";
+      if (!server->Tool("pactl load-module module-null-sink sink_name=" + sink +
+                        " rate=48000 channels=1 format=float32le")) {
+        game.failure = "no second null sink";
+      } else {
+        more.push_back(MonitorRecorder::Start(*server, kRate, sink + ".monitor", &why));
+        game.eventHostMs = static_cast<double>(MonotonicNs()) / 1e6;
+        if (!server->Tool("pactl set-default-sink " + sink)) game.failure = "no new default sink";
+      }
+    }
+    if (!more.empty() && !more.back()) {
+      game.failure = "the new recording did not start: " + why;
+      more.pop_back();
+    }
+  }
   const ChildEnd end = Reap(pid, std::chrono::duration_cast<std::chrono::milliseconds>(
                                      o.limit - (Clock::now() - started)));
   game.seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -389,7 +432,10 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   // The recording runs on a little, for the sound still on its way.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   recorder->Stop();
+  for (auto& r : more) r->Stop();
   game.output = ReadAll(options.out);
+  game.errors = ReadAll(options.err);
+  if (!game.failure.empty()) return game;
   if (!end.code) {
     game.failure = "the program did not end within its time";
     return game;
@@ -400,11 +446,15 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   const ProgramTrace traced = ReadProgramTrace(trace);
   if (traced.sound) game.stats = *traced.sound;
   const std::vector<TracedTone> sounded = TonesOf(traced.speaker);
-  const std::vector<float> samples = recorder->Samples();
   std::vector<Piece> pieces;
-  for (const FoundTone& f : FindTones(samples)) {
-    pieces.push_back({f, recorder->HostTimeOf(f.start) / 1e6});
+  more.insert(more.begin(), std::move(recorder));
+  for (std::size_t r = 0; r < more.size(); ++r) {
+    for (const FoundTone& f : FindTones(more[r]->Samples())) {
+      pieces.push_back({f, more[r]->HostTimeOf(f.start) / 1e6, static_cast<int>(r)});
+    }
   }
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.hostMs < b.hostMs; });
   Compare(sounded, pieces, game);
   for (const HeardTone& h : game.tones) {
     const double hz = h.sounded.Hz(), ms = Ms(h.sounded.length);
@@ -421,7 +471,7 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
       if (std::abs(h.sounded.Hz() - 500.1) < 1 && h.clean) {
         // The recorded start on the host's clock.
         for (const Piece& p : pieces) {
-          if (std::abs(Ms(p.tone.start) - h.startMs) < 1e-9) {
+          if (p.recording == h.recording && std::abs(Ms(p.tone.start) - h.startMs) < 1e-9) {
             game.clickLatencyMs.push_back(p.hostMs - Ms(key.at));
             break;
           }

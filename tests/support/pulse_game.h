@@ -19,7 +19,9 @@
 namespace testing_support {
 
 struct SoundGameOptions {
-  std::string program;            // the eggcatch to run
+  std::string program;  // the eggcatch to run
+  // A command the program runs under (setpriv, prlimit, ...), if any.
+  std::vector<std::string> wrapper;
   std::filesystem::path data;     // its current folder
   std::filesystem::path scratch;  // for the server, the recording, the trace
   SoundServerKind server = SoundServerKind::PulseAudio;
@@ -33,6 +35,15 @@ struct SoundGameOptions {
   std::chrono::seconds limit{150};
   // More of the program's environment.
   std::map<std::string, std::string> env;
+  // What happens to the sound server mid-game (in a game without keys),
+  // `eventAt` after the program started: nothing; the server killed, and
+  // started again on the same socket `outage` later; or a second null sink
+  // made the default.  The sinks' recordings are put together on the host's
+  // clock.
+  enum class ServerEvent { None, Restart, NewDefaultSink };
+  ServerEvent event = ServerEvent::None;
+  std::chrono::milliseconds eventAt{8000};
+  std::chrono::milliseconds outage{1000};
 };
 
 // One tone the program sounded, as the recording has it.
@@ -42,6 +53,8 @@ struct HeardTone {
   double startMs = 0;   // in the recording (samples as ms), of its first piece
   double lengthMs = 0;  // its first piece
   double hz = 0;
+  double hostMs = 0;          // its first piece at the sink, on the host's clock
+  int recording = 0;          // which recording has it
   double silenceErrorMs = 0;  // the silence before it, less the machine's
   bool clean = false;         // one piece, of its length and pitch
 };
@@ -62,6 +75,10 @@ struct SoundGame {
   std::vector<double> clickLatencyMs;
   int clicks = 0, catches = 0, misses = 0;
   TracedSound stats;   // the program's own count
+  std::string errors;  // its standard error
+  // The host time (ms, CLOCK_MONOTONIC) at which the server came back or
+  // the new sink was made the default; 0 when nothing happened.
+  double eventHostMs = 0;
   std::string faults;  // one line for each tone that is not clean
 };
 

@@ -31,6 +31,7 @@ MonitorRecorder::MonitorRecorder(pid_t pid, int fd, int rate) : pid_(pid), fd_(f
 MonitorRecorder::~MonitorRecorder() { Stop(); }
 
 std::unique_ptr<MonitorRecorder> MonitorRecorder::Start(const SoundServer& server, int rate,
+                                                        const std::string& source,
                                                         std::string* why) {
   int fds[2];
   if (pipe(fds) != 0) {
@@ -38,7 +39,7 @@ std::unique_ptr<MonitorRecorder> MonitorRecorder::Start(const SoundServer& serve
     return nullptr;
   }
   const std::map<std::string, std::string> env = server.ClientEnvironment();
-  const std::string device = "--device=" + server.Monitor();
+  const std::string device = "--device=" + (source.empty() ? server.Monitor() : source);
   const std::string rateArg = "--rate=" + std::to_string(rate);
   std::fflush(nullptr);
   const pid_t pid = fork();

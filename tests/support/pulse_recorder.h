@@ -23,7 +23,12 @@ class MonitorRecorder {
   // Starts recording the monitor of `server`'s sink at `rate`; null, with
   // `why` set, when parec cannot record it.
   static std::unique_ptr<MonitorRecorder> Start(const SoundServer& server, int rate,
-                                                std::string* why);
+                                                std::string* why) {
+    return Start(server, rate, {}, why);
+  }
+  // The same for another source of the server (another sink's monitor).
+  static std::unique_ptr<MonitorRecorder> Start(const SoundServer& server, int rate,
+                                                const std::string& source, std::string* why);
   MonitorRecorder(const MonitorRecorder&) = delete;
   MonitorRecorder& operator=(const MonitorRecorder&) = delete;
   ~MonitorRecorder();

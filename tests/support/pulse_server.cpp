@@ -104,7 +104,8 @@ SoundServer::SoundServer(SoundServer&& other) noexcept
     : folder_(std::move(other.folder_)),
       socket_(std::move(other.socket_)),
       shortcut_(std::move(other.shortcut_)),
-      options_(other.options_) {
+      options_(other.options_),
+      env_(std::move(other.env_)) {
   other.shortcut_.clear();
   for (int i = 0; i < 4; ++i) {
     pids_[i] = other.pids_[i];
@@ -167,14 +168,9 @@ std::optional<SoundServer> SoundServer::Start(const fs::path& folder, const Opti
       {"PULSE_STATE_PATH", (folder / "state").string()},
       {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
   };
+  server.env_ = env;
   if (options.kind == SoundServerKind::PulseAudio) {
-    server.pids_[0] = SpawnLogged(
-        {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-         "--log-target=stderr", "--log-level=" + options.logLevel, "--log-time=1",
-         "--load=module-null-sink sink_name=" + options.sink + " rate=" + rate +
-             " channels=1 format=float32le",
-         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + server.socket_.string()},
-        env, log);
+    server.pids_[0] = server.SpawnPulseAudio();
   } else {
     // PipeWire: a session bus of its own, the graph, its session manager,
     // and the PulseAudio service on our socket.  The null sink is made
@@ -202,22 +198,7 @@ std::optional<SoundServer> SoundServer::Start(const fs::path& folder, const Opti
     server.pids_[2] = SpawnLogged({"wireplumber"}, env, log);
     server.pids_[3] = SpawnLogged({"pipewire-pulse"}, env, log);
   }
-  // Up once its socket answers.
-  const auto end = Clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    for (const pid_t pid : server.pids_) {
-      if (pid > 0 && !Alive(pid)) {
-        if (why) *why = "the sound server ended at start-up:\n" + server.Log();
-        return std::nullopt;
-      }
-    }
-    if (fs::exists(server.socket_) && server.Tool("pactl info")) break;
-    if (Clock::now() > end) {
-      if (why) *why = "the sound server did not answer within 10 s:\n" + server.Log();
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  if (!server.AwaitAnswer(why)) return std::nullopt;
   if (options.kind == SoundServerKind::PipeWire) {
     const std::string load = "pactl load-module module-null-sink sink_name=" + options.sink +
                              " rate=" + rate + " channels=1 format=float32le";
@@ -227,6 +208,54 @@ std::optional<SoundServer> SoundServer::Start(const fs::path& folder, const Opti
     }
   }
   return server;
+}
+
+pid_t SoundServer::SpawnPulseAudio() const {
+  const std::string rate = std::to_string(options_.rate);
+  return SpawnLogged(
+      {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+       "--log-target=stderr", "--log-level=" + options_.logLevel, "--log-time=1",
+       "--load=module-null-sink sink_name=" + options_.sink + " rate=" + rate +
+           " channels=1 format=float32le",
+       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()},
+      env_, folder_ / "server.log");
+}
+
+bool SoundServer::AwaitAnswer(std::string* why) const {
+  // Up once its socket answers.
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    for (const pid_t pid : pids_) {
+      if (pid > 0 && !Alive(pid)) {
+        if (why) *why = "the sound server ended at start-up:\n" + Log();
+        return false;
+      }
+    }
+    if (fs::exists(socket_) && Tool("pactl info")) return true;
+    if (Clock::now() > end) {
+      if (why) *why = "the sound server did not answer within 10 s:\n" + Log();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+void SoundServer::Kill() {
+  if (options_.kind != SoundServerKind::PulseAudio || pids_[0] < 0) return;
+  kill(pids_[0], SIGKILL);
+  waitpid(pids_[0], nullptr, 0);
+  pids_[0] = -1;
+  std::error_code ec;
+  fs::remove(socket_, ec);
+}
+
+bool SoundServer::StartAgain(std::string* why) {
+  if (options_.kind != SoundServerKind::PulseAudio) {
+    if (why) *why = "only a PulseAudio server is started again";
+    return false;
+  }
+  if (pids_[0] < 0) pids_[0] = SpawnPulseAudio();
+  return AwaitAnswer(why);
 }
 
 }  // namespace testing_support

@@ -49,13 +49,22 @@ class SoundServer {
   // its standard output, nullopt when it failed.
   std::optional<std::string> Tool(const std::string& arguments) const;
 
+  // A PulseAudio server killed as a crash kills it (its clients see their
+  // connection die), and started again on the same socket with the same
+  // null sink; false, with `why` set, when it does not answer again.
+  void Kill();
+  bool StartAgain(std::string* why);
+
  private:
   SoundServer(const std::filesystem::path& folder, const Options& options);
   void Stop();
+  pid_t SpawnPulseAudio() const;
+  bool AwaitAnswer(std::string* why) const;
 
   std::filesystem::path folder_, socket_;
   std::filesystem::path shortcut_;  // a short folder for the socket, when `folder_` is deep
   Options options_;
+  std::map<std::string, std::string> env_;  // the server's environment
   pid_t pids_[4] = {-1, -1, -1, -1};
 };
 

@@ -7,10 +7,10 @@
 
 namespace pc {
 
-SpeakerStreamConfig StreamConfigFor(int sampleRate, int blockFrames) {
+SpeakerStreamConfig StreamConfigFor(int sampleRate, int blockFrames, HostTime margin) {
   SpeakerStreamConfig config;
   config.sampleRate = sampleRate;
-  config.latency = HostTime{std::int64_t{blockFrames} * 1'000'000'000 / sampleRate} + kGameMargin;
+  config.latency = HostTime{std::int64_t{blockFrames} * 1'000'000'000 / sampleRate} + margin;
   return config;
 }
 
@@ -292,7 +292,45 @@ void SpeakerStream::RecordStarts(HostTime hostNow) {
   }
 }
 
+void SpeakerStream::Restart(HostTime hostNow) {
+  clock_.Reset();
+  anchored_ = false;
+  stalled_ = false;
+  Count(stalls_);
+  // What was due while no card played is past: the speaker takes the last
+  // of it at once, so that a tone under way goes on and one that ended is
+  // silent.
+  SkipPast(hostNow);
+  resuming_ = true;
+}
+
+void SpeakerStream::SkipPast(HostTime until) {
+  // Until the new card's clock holds, the changes due before `until` only
+  // set the speaker's state; the line starts afresh after.
+  bool skipped = false;
+  SpeakerState last;
+  for (;;) {
+    if (!haveNext_) {
+      const Change* c = queue_.Front();
+      if (!c) break;
+      next_ = *c;
+      queue_.Pop();
+      haveNext_ = true;
+    }
+    if (next_.host + config_.latency >= until) break;
+    haveNext_ = false;
+    skipped = true;
+    last = next_.state;
+    handed_.fetch_add(1, std::memory_order_release);
+  }
+  if (skipped && synth_.Change(last, synth_.EarliestChange())) {
+    lastSounding_ = last.sounding;
+    lastHandedAt_.store(synth_.EarliestChange(), std::memory_order_relaxed);
+  }
+}
+
 void SpeakerStream::Render(float* out, std::size_t count, HostTime hostNow) {
+  if (resume_.exchange(false, std::memory_order_acq_rel)) Restart(hostNow);
   if (muted_.load(std::memory_order_relaxed)) {
     while (queue_.Front()) queue_.Pop();
     haveNext_ = false;
@@ -305,10 +343,25 @@ void SpeakerStream::Render(float* out, std::size_t count, HostTime hostNow) {
     stalled_ = true;
   }
   drift_.store(clock_.Drift(), std::memory_order_relaxed);
+  if (resuming_) {
+    const HostTime block{static_cast<std::int64_t>(count) * 1'000'000'000 / config_.sampleRate};
+    if (!clock_.Settled()) {
+      SkipPast(hostNow + block);
+    } else {
+      // The line starts again where the new card's clock puts the next
+      // change.
+      resuming_ = false;
+      anchored_ = false;
+      if (haveNext_) {
+        nextStarts_ = next_.state.sounding && !lastSounding_;
+        nextAt_ = Place(next_);
+      }
+    }
+  }
   // Hands the synthesizer the changes that reach into this block.
   const double horizon =
       static_cast<double>(synth_.Position() + static_cast<std::int64_t>(count) + kEdgeHalfWidth);
-  for (;;) {
+  while (!resuming_) {
     if (!haveNext_) {
       const Change* c = queue_.Front();
       if (!c) break;

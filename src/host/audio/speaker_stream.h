@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,12 +41,15 @@ struct SpeakerStreamConfig {
 
 // Room for the game's thread to come late with a change: the drawing it
 // does before a tone (the wolf's pose before its click) and being woken
-// late, measured at up to 6.6 ms with every core of the host busy.
+// late, measured at up to 6.6 ms with every core of the host busy.  A
+// thread with real-time priority is woken on time whatever else runs: it
+// needs room for the drawing alone.
 inline constexpr HostTime kGameMargin = std::chrono::milliseconds(8);
+inline constexpr HostTime kRealtimeGameMargin = std::chrono::milliseconds(4);
 
 // The stream's setting for a card that asks for `blockFrames` samples at a
-// time at `sampleRate`.
-SpeakerStreamConfig StreamConfigFor(int sampleRate, int blockFrames);
+// time at `sampleRate`, with `margin` for the game's thread.
+SpeakerStreamConfig StreamConfigFor(int sampleRate, int blockFrames, HostTime margin = kGameMargin);
 
 // The sound card's clock as its callbacks show it: host time against
 // sample position, as a straight line fitted over the last few seconds of
@@ -67,6 +71,8 @@ class CallbackClock {
   static constexpr int kStepRun = 8;
 
   explicit CallbackClock(int sampleRate);
+  // Forgets the card: the next callback starts the line as the first did.
+  void Reset() { *this = CallbackClock(static_cast<int>(std::lround(1e9 / nominalNsPerSample_))); }
   // A callback for the samples from `position` on ran at host time `host`.
   // True when the card jumped and the line starts afresh.
   bool Observe(std::int64_t position, HostTime host);
@@ -151,6 +157,12 @@ class SpeakerStream {
 
   // Any thread: silent from the next callback on; changes are dropped.
   void Mute() { muted_.store(true, std::memory_order_relaxed); }
+  // Any thread, before a new card's callbacks start (the sound server went
+  // away and came back, or another card took over): the card's clock is
+  // learnt afresh, the changes whose time passed while no card played are
+  // skipped (the speaker takes the last of them at once), and the next
+  // change, and the line with it, goes where the new card's clock puts it.
+  void Resume() { resume_.store(true, std::memory_order_release); }
   SpeakerStreamStats Stats() const;
   const SpeakerStreamConfig& config() const { return config_; }
 
@@ -178,6 +190,10 @@ class SpeakerStream {
   // from there (into `c`), moving the line on as a pause ends.
   double PlacePause(Change& c);
   void RecordStarts(HostTime hostNow);
+  // At the first callback after Resume(), and until the card's new clock
+  // holds: changes due before `until` only set the speaker's state.
+  void Restart(HostTime hostNow);
+  void SkipPast(HostTime until);
   void Count(std::atomic<std::uint64_t>& counter) {
     counter.fetch_add(1, std::memory_order_relaxed);
   }
@@ -185,6 +201,7 @@ class SpeakerStream {
   SpeakerStreamConfig config_;
   SpscRing<Change, 1024> queue_;
   std::atomic<bool> muted_{false};
+  std::atomic<bool> resume_{false};
 
   // Game thread: the newest change while the queue is full, and the
   // changes handed to the queue.
@@ -211,6 +228,8 @@ class SpeakerStream {
   Change next_;
   double nextAt_ = 0.0;
   bool nextStarts_ = false;
+  // After Restart, until the new card's clock holds.
+  bool resuming_ = false;
   StartMark marks_[kMarks];
   std::size_t markHead_ = 0, markCount_ = 0;
 

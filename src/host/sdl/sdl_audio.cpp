@@ -1,11 +1,14 @@
-// The sound card: opening it, its callback, and draining it at the end.
+// The sound card: opening it, its callback, watching it and opening it
+// again, and draining it at the end.
 #include "host/sdl/sdl_audio.h"
+
+#include <pthread.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "host/sdl/thread_pacer.h"
 
@@ -32,35 +35,97 @@ HostTime ServerLatency() {
 
 }  // namespace
 
+// Set before any thread starts, read after: real-time priority can be had.
+namespace {
+bool realtime = false;
+}  // namespace
+
 void SdlAudio::PrepareEnvironment() {
-  setenv(kServerLatencyVariable, std::to_string(kServerLatencyMs).c_str(), 0);
+  realtime = RealtimeDirectlyAllowed();
+  const int ms = realtime ? kServerLatencyRealtimeMs : kServerLatencyMs;
+  setenv(kServerLatencyVariable, std::to_string(ms).c_str(), 0);
 }
+
+void SdlAudio::RaiseProgramThread() { ReportPriority(RaiseThisThread(PriorityRole::Program)); }
 
 SdlAudio::SdlAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  SDL_AudioSpec want{};
-  SDL_AudioSpec have{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = kDeviceFrames;
-  want.callback = &SdlAudio::Callback;
-  want.userdata = this;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device_ == 0) return;
-  stream_.emplace(StreamConfigFor(have.freq, have.samples));
-  volume_.SetSampleRate(have.freq);
-  caseSpeaker_.emplace(have.freq);
-  const HostTime block{std::int64_t{have.samples} * 1'000'000'000 / have.freq};
-  queued_ = block + ServerLatency() + kDrainSlack;
-  // Running from here on, silent until the first tone: by the game's first
-  // sound the card's clock is known.
-  SDL_PauseAudioDevice(device_, 0);
+  if (const char* driver = SDL_GetCurrentAudioDriver()) driver_ = driver;
+  if (!Open(true)) return;
+  watcher_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "sound watcher");
+    Watch();
+    // SDL keeps its error messages in storage of the thread, which it frees
+    // by itself only for threads it started.
+    SDL_TLSCleanup();
+  });
 }
 
 SdlAudio::~SdlAudio() {
+  if (watcher_.joinable()) {
+    {
+      std::lock_guard lock(watchMutex_);
+      stopWatching_ = true;
+    }
+    watchWake_.notify_all();
+    watcher_.join();
+  }
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudio::Open(bool first) {
+  SDL_AudioSpec want{};
+  want.freq = first ? kSampleRate : have_.freq;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = first ? kDeviceFrames : have_.samples;
+  want.callback = &SdlAudio::Callback;
+  want.userdata = this;
+  // The card opened again takes the stream's rate as it is: SDL converts
+  // if it must.
+  SDL_AudioSpec have{};
+  raised_.store(false);
+  device_ =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, first ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE : 0);
+  if (device_ == 0) return false;
+  if (first) {
+    have_ = have;
+    stream_.emplace(
+        StreamConfigFor(have.freq, have.samples, realtime ? kRealtimeGameMargin : kGameMargin));
+    volume_.SetSampleRate(have.freq);
+    caseSpeaker_.emplace(have.freq);
+    const HostTime block{std::int64_t{have.samples} * 1'000'000'000 / have.freq};
+    queued_ = block + ServerLatency() + kDrainSlack;
+  } else {
+    stream_->Resume();
+  }
+  // Running from here on, silent until the first tone: by the game's first
+  // sound the card's clock is known.
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void SdlAudio::Watch() {
+  std::unique_lock lock(watchMutex_);
+  while (!watchWake_.wait_for(lock, kWatchPeriod, [this] { return stopWatching_; })) {
+    if (!away_.load()) {
+      if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED) continue;
+      // The server went away (SDL found the stream or its connection dead).
+      away_.store(true);
+      std::fputs("eggcatch: the sound card went away; the game plays on silent until it is back\n",
+                 stderr);
+      SDL_CloseAudioDevice(device_);
+      device_ = 0;
+    }
+    // A driver whose connection to its server died opens nothing more:
+    // brought up afresh, it connects again.
+    SDL_AudioQuit();
+    if (SDL_AudioInit(driver_.empty() ? nullptr : driver_.c_str()) != 0) continue;
+    if (!Open(false)) continue;
+    away_.store(false);
+    std::fputs("eggcatch: the sound card is back\n", stderr);
+  }
 }
 
 void SdlAudio::Push(const SpeakerState& state, MachineTime time, HostTime host) {
@@ -74,7 +139,7 @@ void SdlAudio::Flush() {
 void SdlAudio::Drain() {
   if (!stream_) return;
   const HostTime until = SteadyHostClock::Monotonic() + kDrainLimit;
-  while (!stream_->HandedOut(queued_) && SteadyHostClock::Monotonic() < until) {
+  while (!away_.load() && !stream_->HandedOut(queued_) && SteadyHostClock::Monotonic() < until) {
     stream_->Flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -98,6 +163,10 @@ SpeakerStreamStats SdlAudio::Stats() const {
 
 void SDLCALL SdlAudio::Callback(void* self, Uint8* bytes, int length) {
   auto* audio = static_cast<SdlAudio*>(self);
+  if (!audio->raised_.exchange(true)) {
+    // The card's thread, at its first callback: above the program's.
+    ReportPriority(RaiseThisThread(PriorityRole::Audio));
+  }
   float* samples = reinterpret_cast<float*>(bytes);
   const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
   audio->stream_->Render(samples, count, SteadyHostClock::Monotonic());

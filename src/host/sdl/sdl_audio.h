@@ -1,18 +1,26 @@
 // The sound card through SDL: opened at 48 kHz, one channel of floats, a
-// buffer of 3 ms, its callback rendering the speaker stream at the
-// player's volume, clean or with the colour of a case speaker.  Without a card (or without SDL's
-// audio) the speaker is silent.
+// buffer of 3 ms, its callback rendering the speaker stream.  Without a
+// card (or without SDL's audio) the speaker is silent.  The player's
+// volume and the speaker's colour apply in the callback.  A card that goes
+// away (the sound server stopped) leaves the game silent, said once on
+// stderr, and is opened again by a watcher thread of its own as soon as the
+// server is back, the stream then in time with the game again.
 #pragma once
 
 #include <SDL.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "host/audio/speaker_colour.h"
 #include "host/audio/speaker_stream.h"
 #include "host/audio/volume_ramp.h"
 #include "host/common/settings.h"
+#include "host/sdl/thread_priority.h"
 #include "pc/machine/face.h"
 #include "pc/machine/machine_time.h"
 
@@ -23,13 +31,20 @@ class SdlAudio {
   // What the face asks of a PulseAudio server (PipeWire's too) for the
   // queue ahead of the card, unless the player has set PULSE_LATENCY_MSEC:
   // the server keeps most of it in the stream's buffer and the rest in the
-  // sink.  The least that never ran dry with every core busy (measured: 10
-  // ms runs dry on an idle machine, 15, 20 and 25 ms a few times a minute
-  // under load); more only adds latency.
+  // sink.  Without real-time priority the least that never ran dry with
+  // every core busy (measured: 10 ms runs dry on an idle machine, 15, 20
+  // and 25 ms a few times a minute under load); with it, the card's and the
+  // program's threads are woken in time whatever else runs, and the server
+  // is asked for less (docs/sound.md has the measurements).
   static constexpr int kServerLatencyMs = 30;
+  static constexpr int kServerLatencyRealtimeMs = 20;
+  // How often the watcher looks whether the card still plays, and tries to
+  // open it again once it is gone.
+  static constexpr HostTime kWatchPeriod = std::chrono::milliseconds(300);
 
-  // Before SDL or any thread starts: the setting above, for the PulseAudio
-  // client library SDL's `pulseaudio` driver uses.
+  // Before SDL or any thread starts: whether real-time priority can be had
+  // directly, and from that the setting above, for the PulseAudio client
+  // library SDL's `pulseaudio` driver uses.
   static void PrepareEnvironment();
 
   // Main thread: brings up SDL's audio and opens the card, if there is one.
@@ -38,7 +53,7 @@ class SdlAudio {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  // There is a sound card, and it plays.
+  // There is a sound card (it may be away for a while).
   bool Playing() const { return stream_.has_value(); }
 
   // Program's thread: the speaker took `state` at machine time `time`, due
@@ -48,7 +63,8 @@ class SdlAudio {
   void Flush();
   // Program's thread, when the program has ended: waits (half a second at
   // most) until the card has played the last change, so that the last note
-  // of a tune sounds to its end before the card is closed.
+  // of a tune sounds to its end before the card is closed.  At once while
+  // the card is away.
   void Drain();
   // Any thread: silent from the next callback on.
   void Mute();
@@ -63,16 +79,30 @@ class SdlAudio {
     caseColour_.store(colour == SpeakerColour::Case, std::memory_order_relaxed);
   }
   SpeakerStreamStats Stats() const;
+  // Program's thread, as it starts: raised as the card's thread is.
+  static void RaiseProgramThread();
 
  private:
   static void SDLCALL Callback(void* self, Uint8* bytes, int length);
+  // Watcher (or main thread, before it starts): opens the card; true if it
+  // plays.
+  bool Open(bool first);
+  void Watch();
 
-  SDL_AudioDeviceID device_ = 0;
-  HostTime queued_{};  // what the card and the server hold ahead of it
+  std::string driver_;  // SDL's audio driver, to bring up again
+  SDL_AudioSpec have_{};
+  SDL_AudioDeviceID device_ = 0;  // main thread, then the watcher's
+  HostTime queued_{};             // what the card and the server hold ahead of it
   std::optional<SpeakerStream> stream_;
   VolumeRamp volume_{48000};
   std::atomic<bool> caseColour_{false};
   std::optional<CaseSpeaker> caseSpeaker_;  // the audio thread's
+  std::atomic<bool> away_{false};           // the card went away and is not back
+  std::atomic<bool> raised_{false};         // the card's thread has asked for its priority
+  std::mutex watchMutex_;
+  std::condition_variable watchWake_;
+  bool stopWatching_ = false;  // under watchMutex_
+  std::thread watcher_;
 };
 
 }  // namespace pc

@@ -34,16 +34,18 @@ int SdlSession::Run(const std::function<void()>& program, MachineConfig config,
   std::thread run([&] {
     pthread_setname_np(pthread_self(), "program");
     // The program's thread hands the speaker's changes to the sound card
-    // as their time comes: above other work of the desktop, where the
-    // system lets it (root, or RealtimeKit through SDL), as SDL raises its
-    // audio thread.  Else it runs as it is.
-    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+    // as their time comes: real-time, just below the card's thread, where
+    // the system lets it (thread_priority.h).  Else it runs as it is.
+    SdlAudio::RaiseProgramThread();
     code = RunProgram(machine, program);
     face_.ProgramEnded(code);
     audio_.Drain();
     const SpeakerStreamStats sound = audio_.Stats();
     TraceSound(sound.stalls, sound.lateChanges, sound.outOfStep, sound.droppedChanges, sound.drift);
     link_.ProgramEnded();
+    // SDL's error messages of this thread (a priority refused), which SDL
+    // frees by itself only for threads it started.
+    SDL_TLSCleanup();
   });
   loop_.Run();
   run.join();

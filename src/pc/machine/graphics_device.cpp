@@ -224,7 +224,12 @@ void GraphicsDevice::DrawGlyph(std::uint8_t code, int ox, int oy) {
 
 void GraphicsDevice::CloseGraph() {
   if (!active_) return;
-  machine_.ShowFrameIfChanged();
+  // The last picture, and what the speaker was last driven to (a tune's
+  // closing NoSound waits to stand for some microseconds): both go to the
+  // face before closing the window, which holds the host for a while.  A
+  // silence handed on only after it would come late, and the card would
+  // play the last note on for as long as the window took to close.
+  machine_.Settle();
   active_ = false;
   machine_.face().CloseDisplay();
   machine_.Charge(machine_.Costs().closeGraph);
