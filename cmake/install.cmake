@@ -194,7 +194,7 @@ if(EGGCATCH_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libsdl2-2.0-0 (>= 2.0.12), libx11-6")
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libsdl2-2.0-0 (>= 2.0.12), libx11-6, libinih1 (>= 55)")
 endif()
 set(CPACK_SOURCE_GENERATOR TXZ)
 # The source archive, eggcatch.tar.xz, unpacks into eggcatch/, the folder

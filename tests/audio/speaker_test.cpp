@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "host/audio/speaker_colour.h"
 #include "host/audio/speaker_stream.h"
 #include "host/audio/speaker_synth.h"
 #include "host/audio/spsc_ring.h"
+#include "host/audio/volume_ramp.h"
 #include "support/printers.h"
 #include "support/speaker_audio.h"
 
@@ -381,8 +383,21 @@ struct SimulatedCard {
       const HostTime late{span > 0 ? static_cast<std::int64_t>((seed >> 33) % span) : 0};
       const HostTime callback = CallbackTimeOf(static_cast<double>(frames)) + late;
       if (callback > until) break;
-      for (; next < script.size(); ++next) {
-        const HostTime host = HostOf(script[next].time);
+      for (; next <= script.size(); ++next) {
+        // The player's pause comes after the changes up to its machine
+        // time, and its end before those after.
+        const bool after = next == script.size() || script[next].time > pauseAt;
+        if (after && !paused && HostOf(pauseAt) + pauseLate <= callback) {
+          stream.Pause(pauseAt, HostOf(pauseAt));
+          paused = true;
+        }
+        if (after && paused && !resumed && HostOf(pauseAt) + pauseFor + resumeLate <= callback) {
+          stream.Resume(pauseAt, HostOf(pauseAt) + pauseFor, pauseFor);
+          resumed = true;
+        }
+        if (next == script.size() || (after && pauseAt != MachineTime::max() && !resumed)) break;
+        const HostTime host =
+            HostOf(script[next].time) + (after && resumed ? pauseFor : HostTime{});
         const HostTime delay = next < delays.size() ? delays[next] : HostTime{};
         if (host + delay > callback) break;
         stream.Push(script[next].state, script[next].time, host);
@@ -428,6 +443,12 @@ struct SimulatedCard {
   bool resumes = false;
   MachineTime epochMovesAt = MachineTime::max();
   HostTime epochMovesBy{};
+  // The player pauses at machine time `pauseAt` for `pauseFor`.
+  MachineTime pauseAt = MachineTime::max();
+  HostTime pauseFor{};
+  // The pause, and its end, reach the stream this much after their time.
+  HostTime pauseLate{}, resumeLate{};
+  bool paused = false, resumed = false;
   std::size_t frames = 0;
   std::vector<float> out;
 };
@@ -705,6 +726,122 @@ TEST(SpeakerStream, AfterThePacerMovesItsEpochTheNextToneIsOnTime) {
     EXPECT_NEAR(spans[i].end - spans[i].start, 960.0, 1e-6) << i;
     EXPECT_NEAR(card.MsOffAim(spans[i].start, script[2 * i].time), 0.0, 1.0) << i;
   }
+}
+
+TEST(SpeakerStream, APauseSilencesTheToneItCutsWhichPlaysItsRestAfterAndKeepsItsLength) {
+  // A 200 ms tone cut 80 ms in by a pause of 5 s, and a click 100 ms after
+  // it; on a card that keeps time and on one a part in a thousand fast;
+  // and with the pause or its end reaching the stream after its place has
+  // been played (the game's thread late).
+  struct Case {
+    double drift;
+    HostTime pauseLate, resumeLate;
+  };
+  for (const Case& c : {Case{0.0, {}, {}}, Case{1e-3, {}, {}}, Case{0.0, milliseconds(30), {}},
+                        Case{0.0, {}, milliseconds(30)}}) {
+    SCOPED_TRACE(testing::Message() << c.drift << " " << ToMilliseconds(c.pauseLate) << " "
+                                    << ToMilliseconds(c.resumeLate));
+    const double drift = c.drift;
+    SimulatedCard card(drift);
+    card.pauseAt = Milliseconds(180);
+    card.pauseFor = std::chrono::seconds(5);
+    card.pauseLate = c.pauseLate;
+    card.resumeLate = c.resumeLate;
+    const std::vector<SpeakerEvent> script = {{On(DivisorOf(440)), Milliseconds(100)},
+                                              {kOff, Milliseconds(300)},
+                                              {On(DivisorOf(330)), Milliseconds(400)},
+                                              {kOff, Milliseconds(420)}};
+    card.Run(script, HostTime{6'000'000'000});
+    const auto spans = SoundSpans(card.out);
+    ASSERT_EQ(spans.size(), 3u);
+    // The tone's two parts, 80 ms and then its 120 ms after the pause (a
+    // pause come late lengthens the first by as much as it shortens the
+    // second): 200 ms in all.
+    const bool onTime = c.pauseLate == HostTime{} && c.resumeLate == HostTime{};
+    if (onTime) {
+      EXPECT_NEAR(spans[0].end - spans[0].start, At(Milliseconds(80)), 0.05);
+      EXPECT_NEAR(spans[1].end - spans[1].start, At(Milliseconds(120)), 0.05);
+    }
+    EXPECT_NEAR(spans[0].end - spans[0].start + spans[1].end - spans[1].start,
+                At(Milliseconds(200)), 0.1);
+    // The pause's silence as long as it lasted on the card's own clock, and
+    // as late as its end came.
+    const double pause = 5.0 * 48000 * (1.0 + drift);
+    EXPECT_GE(spans[1].start - spans[0].end, pause - 2.0);
+    EXPECT_LE(spans[1].start - spans[0].end, pause + ToMilliseconds(c.resumeLate) * 48 + 2.0);
+    // The click keeps its length, and on time its silence after the tone.
+    EXPECT_NEAR(spans[2].end - spans[2].start, 960.0, 1e-6);
+    if (onTime) {
+      EXPECT_NEAR(spans[2].start - spans[1].end, At(Milliseconds(100)),
+                  At(Milliseconds(100)) * SpeakerStream::kTrim + 1e-6);
+    }
+    const SpeakerStreamStats stats = card.stream.Stats();
+    EXPECT_EQ(stats.stalls, 0u);
+    EXPECT_EQ(stats.lateChanges, 0u);
+  }
+}
+
+TEST(VolumeRamp, ReachesItsGainIn20MsByEvenStepsAndLeavesFullVolumeUntouched) {
+  std::vector<float> ones(48000, 1.0f);
+  VolumeRamp ramp(48000);
+  std::vector<float> full = ones;
+  ramp.Apply(full.data(), full.size());
+  EXPECT_EQ(full, ones);
+  // Down to silence: 960 samples, no step larger than 1/960.
+  ramp.Set(0.0f);
+  std::vector<float> down = ones;
+  ramp.Apply(down.data(), 100);
+  ramp.Apply(down.data() + 100, down.size() - 100);
+  float largest = 0.0f;
+  for (std::size_t i = 1; i < down.size(); ++i) {
+    largest = std::max(largest, std::abs(down[i] - down[i - 1]));
+  }
+  EXPECT_LE(largest, 1.0f / 960 + 1e-6f);
+  EXPECT_GT(down[958], 0.0f);
+  EXPECT_EQ(down[959], 0.0f);
+  EXPECT_EQ(ramp.Gain(), 0.0f);
+  // Up to a quarter: 240 samples.
+  ramp.Set(0.25f);
+  std::vector<float> up = ones;
+  ramp.Apply(up.data(), up.size());
+  EXPECT_LT(up[238], 0.25f);
+  EXPECT_EQ(up[239], 0.25f);
+  EXPECT_EQ(up.back(), 0.25f);
+}
+
+// The level (dB against the clean sine) of a sine at `hz` through the
+// case speaker, once it has settled.
+double CaseSpeakerDb(double hz) {
+  CaseSpeaker speaker(48000);
+  std::vector<float> wave(48000);
+  for (std::size_t i = 0; i < wave.size(); ++i) {
+    wave[i] = static_cast<float>(
+        0.25 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 48000.0));
+  }
+  speaker.Apply(wave.data(), wave.size());
+  float peak = 0;
+  for (std::size_t i = wave.size() / 2; i < wave.size(); ++i)
+    peak = std::max(peak, std::abs(wave[i]));
+  return 20 * std::log10(peak / 0.25);
+}
+
+TEST(CaseSpeaker, RingsAtItsResonanceAndRollsOffBelowAndAbove) {
+  const double resonance = CaseSpeakerDb(CaseSpeaker::kResonanceHz);
+  EXPECT_NEAR(resonance, 0.0, 0.5);
+  // The game's pitches: its steps' 400 Hz and its clicks' 500 Hz and 350 Hz
+  // quieter than the resonance, the bass far below it, the treble too.
+  EXPECT_LT(CaseSpeakerDb(500), resonance - 6);
+  EXPECT_LT(CaseSpeakerDb(100), resonance - 25);
+  EXPECT_LT(CaseSpeakerDb(12000), resonance - 25);
+  // And a square wave's peak, ringing and all, stays inside full scale.
+  CaseSpeaker speaker(48000);
+  const std::vector<SpeakerEvent> tone = Tone(DivisorOf(1500), Milliseconds(10), Milliseconds(300));
+  std::vector<float> wave = RenderSpeaker(tone, 48000, 48000 * 4 / 10);
+  speaker.Apply(wave.data(), wave.size());
+  float peak = 0;
+  for (const float v : wave) peak = std::max(peak, std::abs(v));
+  EXPECT_LT(peak, 1.0f);
+  EXPECT_GT(peak, 0.1f);
 }
 
 TEST(SpeakerStream, IsHandedOutOnlyOnceTheLastNoteHasBeenRenderedAndTheQueueBehindIt) {

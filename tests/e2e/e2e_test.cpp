@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,7 +36,10 @@
 
 #include "e2e/program_run.h"
 #include "game/game.h"
+#include "host/audio/speaker_synth.h"
+#include "host/common/game_record.h"
 #include "host/headless/headless_face.h"
+#include "host/sdl/sdl_window.h"
 #include "support/epilogue.h"
 #include "support/geometry.h"
 #include "support/pad_commands.h"
@@ -384,6 +388,24 @@ TEST_F(EndToEnd, PoseKeysTurnTheWolfAsTheHeadlessMachineDrawsItClickAndEscEnds) 
       ran, seconds, tones.size(), clicks.size(), exactGaps, steps);
 }
 
+// The window's title, as the window manager would show it.
+std::string WindowTitle(const std::string& window) {
+  std::string title = Shell("xdotool getwindowname " + window + " 2>/dev/null");
+  while (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
+}
+
+// Waits until the title holds `part` (or, with `holds` false, no longer
+// does); false after 10 s.
+bool AwaitTitle(const std::string& window, const std::string& part, bool holds = true) {
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end) {
+    if ((WindowTitle(window).find(part) != std::string::npos) == holds) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 // The test's end of the virtual pad's commands (virtual_pad_main.cpp): a
 // FIFO that the program opens for reading as it starts.
 // The virtual pad's commands, each written whole and given time to reach
@@ -415,7 +437,7 @@ struct PadStep {
   int code;                                 // the key code of the pose
 };
 
-TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoAndBackEnds) {
+TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoStartPausesAndBackEnds) {
   const Poses poses = HeadlessPoses(game_);
   const fs::path fifo = dir_ / "pad";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -497,6 +519,14 @@ TEST_F(EndToEnd, GamepadControlsTurnTheWolfOnceEachAsPadsComeAndGoAndBackEnds) {
     EXPECT_EQ(read->keys, (std::vector<std::uint8_t>{0, 71})) << "after lone directions";
   }
   pad.Send(button("leftshoulder", 0));
+
+  // Start pauses the game and lets it go on.
+  pad.Send(button("start", 1));
+  EXPECT_TRUE(AwaitTitle(window, "paused")) << "Start: " << WindowTitle(window);
+  pad.Send(button("start", 0));
+  pad.Send(button("start", 1));
+  EXPECT_TRUE(AwaitTitle(window, "paused", false)) << "Start again: " << WindowTitle(window);
+  pad.Send(button("start", 0));
 
   // The end of the commands lets the program's pad thread end with it.
   pad.Send(button("back", 1));
@@ -705,6 +735,468 @@ TEST_F(EndToEnd, StopsAndFailuresGiveTheirTextAndExitCode) {
     }
     pid_ = -1;
   }
+}
+
+// ---------------------------------------------------- the player's controls
+
+TEST_F(EndToEnd, PauseHoldsMachineTimeAndTheSpeakerAndEveryToneKeepsItsLength) {
+  const Poses poses = HeadlessPoses(game_);
+  const fs::path trace = dir_ / "trace";
+  // On the ideal machine, which turns the wolf as the key comes.
+  Start({{"EGGCATCH_TRACE", trace.string()}, {"EGGCATCH_MACHINE", "ideal"}});
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  Shell("xdotool key Home");
+  ASSERT_TRUE(AwaitPose(window, poses.byKey.at(71))) << Seen();
+  // Eggs roll for a while; then End, and the pause 50 ms after it, in the
+  // second tone of the click that End makes as a rule.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Shell("xdotool key --delay 50 End Pause");
+  ASSERT_TRUE(AwaitTitle(window, "paused")) << WindowTitle(window);
+  // Dimmed, the wolf as he stood; a pose key reaches no one.
+  EXPECT_TRUE(AwaitPose(window, pc::DimmedFrame(poses.byKey.at(79)))) << "dimmed: " << Seen();
+  Shell("xdotool key Home");
+  const auto paused = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  EXPECT_TRUE(AwaitPose(window, pc::DimmedFrame(poses.byKey.at(79)), nullptr, nullptr,
+                        std::chrono::seconds(2)))
+      << "Home while paused: " << Seen();
+  Shell("xdotool key Pause");
+  const double pausedFor = std::chrono::duration<double>(Clock::now() - paused).count();
+  ASSERT_TRUE(AwaitTitle(window, "paused", false)) << WindowTitle(window);
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(79))) << "after the pause: " << Seen();
+  Shell("xdotool key Home");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71))) << "Home after the pause: " << Seen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+
+  // Machine time stood still: of the speaker's changes, exactly one pair
+  // is due the pause's length further apart on the host's clock than in
+  // machine time, and machine time between them moved by less than that.
+  const testing_support::ProgramTrace t = testing_support::ReadProgramTrace(trace);
+  ASSERT_GT(t.speaker.size(), 4u);
+  int held = 0;
+  for (std::size_t i = 1; i < t.speaker.size(); ++i) {
+    const double host = pc::ToMilliseconds(t.speaker[i].due - t.speaker[i - 1].due) / 1000;
+    const double machine =
+        std::chrono::duration<double>(t.speaker[i].time - t.speaker[i - 1].time).count();
+    if (host - machine > 1.0) {
+      ++held;
+      EXPECT_NEAR(host - machine, pausedFor, 0.5);
+      EXPECT_LT(machine, 2.0) << "machine time ran on through the pause";
+    }
+  }
+  EXPECT_EQ(held, 1);
+
+  // Every tone of the recording as long as its machine time: a tone the
+  // pause cut is in two parts on either side of the pause's silence.
+  std::string faults;
+  std::vector<Tone> tones;
+  RecordedClicks(faults, nullptr, &tones);
+  const std::vector<testing_support::TracedTone> traced = testing_support::TonesOf(t.speaker);
+  std::vector<Tone> heard;
+  std::vector<bool> joined;  // of each tone heard: the pause cut it
+  int cut = 0;
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    if (i > 0 && tones[i].start - tones[i - 1].end > pausedFor - 0.5 &&
+        std::abs(tones[i].hz - tones[i - 1].hz) < 0.01 * tones[i].hz &&
+        heard.size() < traced.size() &&
+        std::abs((heard.back().end - heard.back().start) -
+                 pc::ToMilliseconds(traced[heard.size() - 1].length) / 1000) > 0.0002) {
+      // The rest of the tone that the pause cut.
+      heard.back().end += tones[i].end - tones[i].start;
+      joined.back() = true;
+      ++cut;
+      continue;
+    }
+    heard.push_back(tones[i]);
+    joined.push_back(false);
+  }
+  ASSERT_EQ(heard.size(), traced.size());
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    // A tone's edges are found to a hundredth of a millisecond where the
+    // wave flips; the pause cuts one between two flips, whose edge the
+    // finder places less closely (the stream's own test measures it
+    // exactly): a quarter of a millisecond for the tone it cut.
+    const double within = joined[i] ? 0.25 : 0.1;
+    EXPECT_NEAR((heard[i].end - heard[i].start) * 1000, pc::ToMilliseconds(traced[i].length),
+                within)
+        << "tone " << i << " at " << heard[i].start << " s, " << heard[i].hz << " Hz";
+    EXPECT_NEAR(heard[i].hz, traced[i].Hz(), 0.01 * traced[i].Hz()) << "tone " << i;
+  }
+  std::printf("paused %.3f s: %zu tones, %d cut by the pause and whole after it\n", pausedFor,
+              heard.size(), cut);
+}
+
+TEST_F(EndToEnd, KeysOfThePlayersChoosingTurnTheWolfAndThePcsOwnStillDo) {
+  const Poses poses = HeadlessPoses(game_);
+  WriteSettings(
+      "; the letters, and the arrow to the left as the lower right\n"
+      "[keys]\n"
+      "layout = letters\n"
+      "Left = PgDn\n");
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  const std::vector<PoseKey> keys = {
+      {"q", 71},    {"a", 79},    {"p", 73},   {"l", 81},  // the letters
+      {"Home", 71}, {"Left", 81}, {"End", 79}, {"I", 73},  // set and the PC's own
+  };
+  for (const PoseKey& k : keys) {
+    SCOPED_TRACE(k.keysym);
+    Shell(std::string("xdotool key ") + k.keysym);
+    EXPECT_TRUE(AwaitPose(window, poses.byKey.at(k.code))) << Seen();
+  }
+  // A small letter not set still turns nothing.
+  Shell("xdotool key g");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(73), nullptr, nullptr, std::chrono::seconds(2)))
+      << "after g: " << Seen();
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(ReadFile(dir_ / "err.txt").find("eggcatch.ini"), std::string::npos)
+      << ReadFile(dir_ / "err.txt");
+}
+
+TEST_F(EndToEnd, ABadSettingsFileIsNamedLineByLineAndTheGamePlaysWithTheRest) {
+  const Poses poses = HeadlessPoses(game_);
+  WriteSettings(
+      "volume = loud\n"
+      "[keys]\n"
+      "Left = Home\n"
+      "nonsense\n"
+      "Right = sideways\n");
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  Shell("xdotool key End");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(79))) << Seen();
+  Shell("xdotool key Left");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(71))) << "the good line's key: " << Seen();
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+  const std::string err = ReadFile(dir_ / "err.txt");
+  const std::string file = (dir_ / "config" / "eggcatch" / "eggcatch.ini").string();
+  for (const int line : {1, 4, 5}) {
+    EXPECT_NE(err.find("eggcatch: " + file + ":" + std::to_string(line) + ": "), std::string::npos)
+        << "line " << line << ": " << err;
+  }
+  EXPECT_EQ(err.find(file + ":3:"), std::string::npos) << err;
+  EXPECT_EQ(
+      testing_support::CheckEpilogue(ReadFile(dir_ / "out.txt"), testing_support::Ending::Esc), "")
+      << ReadFile(dir_ / "out.txt");
+}
+
+// The peak of the recorded samples in [from, to) seconds.
+double PeakBetween(const std::string& raw, double from, double to) {
+  std::vector<float> samples(raw.size() / 4);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 4);
+  double peak = 0;
+  for (std::size_t i = static_cast<std::size_t>(from * 48000);
+       i < samples.size() && i < static_cast<std::size_t>(to * 48000); ++i) {
+    peak = std::max(peak, static_cast<double>(std::abs(samples[i])));
+  }
+  return peak;
+}
+
+TEST_F(EndToEnd, HotkeysMuteAndStepTheVolumeAndNeverReachTheGame) {
+  const Poses poses = HeadlessPoses(game_);
+  const fs::path trace = dir_ / "trace";
+  Start({{"EGGCATCH_TRACE", trace.string()}});
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  struct Step {
+    const char* hotkeys;  // then a pose key
+    const char* title;    // what the title must then say ("": nothing more)
+    const char* pose;
+    int code;
+    double peak;  // of the click's samples
+  };
+  const double full = pc::kSpeakerAmplitude;
+  const std::vector<Step> steps = {
+      {"", "", "Home", 71, full},
+      {"F9", "muted", "End", 79, 0.0},
+      {"F9", "", "Prior", 73, full},
+      {"F10 F10", "volume 80%", "Next", 81, full * 0.64},
+      {"F11", "volume 90%", "Home", 71, full * 0.81},
+  };
+  std::vector<double> clickAt;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.pose);
+    if (*s.hotkeys) Shell(std::string("xdotool key ") + s.hotkeys);
+    if (*s.title) {
+      EXPECT_TRUE(AwaitTitle(window, s.title)) << WindowTitle(window);
+    } else {
+      EXPECT_TRUE(AwaitTitle(window, " — ", false)) << WindowTitle(window);
+    }
+    // The ramp to the new volume is done before the click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Shell(std::string("xdotool key ") + s.pose);
+    EXPECT_TRUE(AwaitPose(window, poses.byKey.at(s.code))) << Seen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+  // Every click's first tone in the trace (500 Hz), and in the recording
+  // those that were heard, each at its volume: the muted one is silent.
+  const testing_support::ProgramTrace t = testing_support::ReadProgramTrace(trace);
+  std::size_t traced = 0;
+  for (const testing_support::TracedTone& tone : testing_support::TonesOf(t.speaker)) {
+    traced += std::abs(tone.Hz() - 500) < 10;
+  }
+  EXPECT_EQ(traced, steps.size());
+  std::string faults;
+  std::vector<Tone> tones;
+  RecordedClicks(faults, nullptr, &tones);
+  const std::string raw = ReadFile(dir_ / "audio.raw");
+  std::vector<double> peaks;
+  for (const Tone& tone : tones) {
+    if (std::abs(tone.hz - 500) < 10) peaks.push_back(PeakBetween(raw, tone.start, tone.end));
+  }
+  std::vector<double> heard;
+  for (const Step& s : steps) {
+    if (s.peak > 0) heard.push_back(s.peak);
+  }
+  ASSERT_EQ(peaks.size(), heard.size());
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    EXPECT_NEAR(peaks[i], heard[i], 0.005) << "the click heard " << i + 1 << "th";
+  }
+}
+
+TEST_F(EndToEnd, TheLastPictureStaysAfterTheGameUntilAKeyAndTheExitStatusIsTheGames) {
+  const Poses poses = HeadlessPoses(game_);
+  WriteSettings("keep_picture = 60\n");
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  Shell("xdotool key End");
+  ASSERT_TRUE(AwaitPose(window, poses.byKey.at(79))) << Seen();
+  Shell("xdotool key Escape");
+  // The epilogue comes as always, while the window keeps the last picture.
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < end && testing_support::CheckEpilogue(ReadFile(dir_ / "out.txt"),
+                                                              testing_support::Ending::Esc) != "") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(
+      testing_support::CheckEpilogue(ReadFile(dir_ / "out.txt"), testing_support::Ending::Esc), "")
+      << ReadFile(dir_ / "out.txt");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(79))) << "after the game: " << Seen();
+  EXPECT_TRUE(Running(pid_));
+  // A key takes it away, and the program ends with the game's status.
+  Shell("xdotool key space");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after the key";
+  EXPECT_EQ(*code, 0);
+}
+
+// A PNG as 8-bit RGB rows, through libpng; empty if it cannot be read.
+Image ReadPng(const fs::path& path) {
+  Image img;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
+  png.format = PNG_FORMAT_RGB;
+  img.w = static_cast<int>(png.width);
+  img.h = static_cast<int>(png.height);
+  img.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, img.rgb.data(), 0, nullptr)) img = Image{};
+  png_image_free(&png);
+  return img;
+}
+
+// The screenshots standard error has named so far.
+std::vector<fs::path> ScreenshotsNamed(const std::string& err) {
+  std::vector<fs::path> paths;
+  const std::string mark = "eggcatch: screenshot: ";
+  for (std::size_t at = err.find(mark); at != std::string::npos; at = err.find(mark, at + 1)) {
+    const std::size_t from = at + mark.size();
+    paths.emplace_back(err.substr(from, err.find('\n', from) - from));
+  }
+  return paths;
+}
+
+TEST_F(EndToEnd, AScreenshotIsThePcsScreenInItsExactColoursOrAsTheWindowShowsIt) {
+  const Poses poses = HeadlessPoses(game_);
+  const fs::path pictures = dir_ / "pictures";
+  fs::create_directories(pictures);
+  const fs::path trace = dir_ / "trace";
+  Start({{"XDG_PICTURES_DIR", pictures.string()}, {"EGGCATCH_TRACE", trace.string()}});
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  Shell("xdotool key End");
+  ASSERT_TRUE(AwaitPose(window, poses.byKey.at(79))) << Seen();
+  // Paused, so that no egg moves between the last frame and the pictures.
+  Shell("xdotool key Pause");
+  ASSERT_TRUE(AwaitTitle(window, "paused")) << WindowTitle(window);
+  ASSERT_TRUE(AwaitPose(window, pc::DimmedFrame(poses.byKey.at(79)))) << Seen();
+  Shell("xdotool key F12");
+  Shell("xdotool key shift+F12");
+  std::vector<fs::path> shots;
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < end && (shots = ScreenshotsNamed(ReadFile(dir_ / "err.txt"))).size() < 2) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(shots.size(), 2u) << ReadFile(dir_ / "err.txt");
+  for (const fs::path& shot : shots) EXPECT_EQ(shot.parent_path(), pictures) << shot;
+  Shell("xdotool key Pause Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
+
+  // The PC's screen: 320 x 200, every pixel the colour of the last frame
+  // the window presented, and its wolf area the headless machine's.
+  const Image exact = ReadPng(shots[0]);
+  ASSERT_EQ(exact.w, pc::Screen::kWidth);
+  ASSERT_EQ(exact.h, pc::Screen::kHeight);
+  testing_support::TraceFollower follower(trace);
+  follower.Poll();
+  const std::vector<std::uint8_t>& last = follower.LastFrame();
+  ASSERT_EQ(last.size(), static_cast<std::size_t>(pc::Screen::kWidth * pc::Screen::kHeight));
+  const pc::Screen& headless = poses.byKey.at(79);
+  int differ = 0, wolfDiffer = 0;
+  for (int y = 0; y < pc::Screen::kHeight; ++y) {
+    for (int x = 0; x < pc::Screen::kWidth; ++x) {
+      const std::uint8_t* got = exact.At(x, y);
+      const pc::Rgb want =
+          headless.palette[last[static_cast<std::size_t>(pc::Screen::IndexOf(x, y))]];
+      differ += got[0] != want.r || got[1] != want.g || got[2] != want.b;
+      if (kWolfArea.Contains(x, y)) {
+        const pc::Rgb pose = headless.palette[headless.At(x, y)];
+        wolfDiffer += got[0] != pose.r || got[1] != pose.g || got[2] != pose.b;
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(wolfDiffer, 0);
+  // As the window shows it: the window's size, the paused picture dimmed.
+  const Image shown = ReadPng(shots[1]);
+  EXPECT_EQ(shown.w, 960);
+  EXPECT_EQ(shown.h, 720);
+  if (shown.w == 960 && shown.h == 720) {
+    EXPECT_EQ(WolfAreaDifferences(shown, Rect{0, 0, 960, 720}, pc::DimmedFrame(headless)), 0);
+  }
+}
+
+TEST_F(EndToEnd, AGameRecordedInTheWindowPlaysBackWithTheSameTonesAndPicturesAndEscAndPauseWork) {
+  const Poses poses = HeadlessPoses(game_);
+  const fs::path recording = dir_ / "good.game";
+  struct Run {
+    testing_support::ProgramTrace trace;
+    std::vector<std::uint8_t> lastFrame;
+    std::string out;
+  };
+  // Runs the program with `args` and its trace; `play` does what the
+  // player does once the window shows.
+  const auto run = [&](const std::string& name, std::vector<std::string> args,
+                       const std::function<void(const std::string&)>& play) {
+    const fs::path trace = dir_ / ("trace-" + name);
+    args.insert(args.begin(), e2e::ProgramPath());
+    Start({{"EGGCATCH_TRACE", trace.string()}, {"EGGCATCH_MACHINE", "ideal"}}, {}, args);
+    const std::string window = ProgramWindow();
+    EXPECT_FALSE(window.empty()) << name << ": no window";
+    if (!window.empty()) play(window);
+    const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(30));
+    EXPECT_EQ(code, std::optional<int>(0)) << name;
+    pid_ = -1;
+    Run r;
+    r.trace = testing_support::ReadProgramTrace(trace);
+    testing_support::TraceFollower follower(trace);
+    follower.Poll();
+    r.lastFrame = follower.LastFrame();
+    r.out = ReadFile(dir_ / "out.txt");
+    return r;
+  };
+  const Run played = run("played", {"--record", recording.string()}, [&](const std::string& w) {
+    ASSERT_TRUE(AwaitPose(w, poses.start)) << Seen();
+    for (const PoseKey& k : std::vector<PoseKey>{{"Home", 71}, {"End", 79}, {"Prior", 73}}) {
+      Shell(std::string("xdotool key ") + k.keysym);
+      EXPECT_TRUE(AwaitPose(w, poses.byKey.at(k.code))) << k.keysym << ": " << Seen();
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    Shell("xdotool key Escape");
+  });
+  EXPECT_NE(
+      ReadFile(dir_ / "err.txt").find("eggcatch: the game is recorded in " + recording.string()),
+      std::string::npos)
+      << ReadFile(dir_ / "err.txt");
+  // Three pose keys and Esc, a keystroke each.
+  std::string error;
+  const std::optional<pc::GameRecording> game = pc::ParseRecording(ReadFile(recording), &error);
+  ASSERT_TRUE(game.has_value()) << error;
+  EXPECT_EQ(game->keys.size(), 4u) << ReadFile(recording);
+  EXPECT_FALSE(game->period);
+
+  // Played back with no key pressed: the same tones at the same machine
+  // times, the same last picture, the same epilogue.
+  const Run again = run("again", {"--replay", recording.string()}, [](const std::string&) {});
+  const std::vector<testing_support::TracedTone> a = testing_support::TonesOf(played.trace.speaker);
+  const std::vector<testing_support::TracedTone> b = testing_support::TonesOf(again.trace.speaker);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GE(a.size(), 6u);  // the three clicks at least
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].start, b[i].start) << "tone " << i;
+    EXPECT_EQ(a[i].length, b[i].length) << "tone " << i;
+    EXPECT_EQ(a[i].divisor, b[i].divisor) << "tone " << i;
+  }
+  EXPECT_FALSE(played.lastFrame.empty());
+  EXPECT_TRUE(played.lastFrame == again.lastFrame) << "the last pictures differ";
+  EXPECT_EQ(played.out, again.out);
+
+  // Played back once more: Pause holds it, and Esc ends it before its end.
+  const Run stopped = run("stopped", {"--replay", recording.string()}, [&](const std::string& w) {
+    ASSERT_TRUE(AwaitPose(w, poses.start)) << Seen();
+    Shell("xdotool key Pause");
+    EXPECT_TRUE(AwaitTitle(w, "paused")) << WindowTitle(w);
+    Shell("xdotool key Pause");
+    EXPECT_TRUE(AwaitTitle(w, "paused", false)) << WindowTitle(w);
+    Shell("xdotool key Escape");
+  });
+  EXPECT_LT(testing_support::TonesOf(stopped.trace.speaker).size(), a.size());
+  EXPECT_EQ(testing_support::CheckEpilogue(stopped.out, testing_support::Ending::Esc), "")
+      << stopped.out;
+}
+
+TEST_F(EndToEnd, WithTheSettingTheGamePausesWhileTheWindowHasLostTheFocus) {
+  const Poses poses = HeadlessPoses(game_);
+  WriteSettings("pause_on_focus_loss = yes\n");
+  Start();
+  const std::string window = ProgramWindow();
+  ASSERT_FALSE(window.empty()) << "no window";
+  ASSERT_TRUE(AwaitPose(window, poses.start)) << "start pose: " << Seen();
+  // Another window of the desktop takes the focus, and gives it back.
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const ::Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+  XMapWindow(d, other);
+  XSync(d, False);
+  Shell("xdotool windowfocus --sync " + std::to_string(other));
+  EXPECT_TRUE(AwaitTitle(window, "paused")) << WindowTitle(window);
+  XDestroyWindow(d, other);
+  XCloseDisplay(d);
+  Shell("xdotool windowfocus --sync " + window);
+  EXPECT_TRUE(AwaitTitle(window, "paused", false)) << WindowTitle(window);
+  Shell("xdotool key End");
+  EXPECT_TRUE(AwaitPose(window, poses.byKey.at(79))) << "after the focus came back: " << Seen();
+  Shell("xdotool key Escape");
+  const std::optional<int> code = WaitFor(pid_, std::chrono::seconds(20));
+  ASSERT_TRUE(code.has_value()) << "the program did not end after Esc";
+  EXPECT_EQ(*code, 0);
 }
 
 }  // namespace

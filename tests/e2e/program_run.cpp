@@ -149,6 +149,9 @@ void ProgramTest::Start(std::map<std::string, std::string> env,
   // A runtime folder of its own: the Wayland client it tries has one to
   // look in, and says nothing.
   env.emplace("XDG_RUNTIME_DIR", dir_.string());
+  // A settings folder of its own (empty unless the test writes one there),
+  // so that a developer's own settings never change a test.
+  env.emplace("XDG_CONFIG_HOME", (dir_ / "config").string());
   streams.folder = game_;
   streams.env = env;
   if (streams.out.empty() && streams.outFd < 0) streams.out = dir_ / "out.txt";
@@ -156,6 +159,14 @@ void ProgramTest::Start(std::map<std::string, std::string> env,
   if (argv.empty()) argv = {ProgramPath()};
   pid_ = testing_support::Spawn(argv, streams);
   ASSERT_GT(pid_, 0) << "cannot start " << argv.front();
+}
+
+void ProgramTest::WriteSettings(const std::string& text) {
+  fs::create_directories(dir_ / "config" / "eggcatch");
+  std::FILE* f = std::fopen((dir_ / "config" / "eggcatch" / "eggcatch.ini").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
 }
 
 std::string ProgramTest::ProgramWindow(bool move) {

@@ -65,6 +65,9 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // The settings file the program reads (in a settings folder of the
+  // test's own, XDG_CONFIG_HOME), written with `text`.
+  void WriteSettings(const std::string& text);
   // Starts the program with these changes to the environment; its standard
   // streams as `streams` says (the folder and environment are set here, and
   // an empty output or error goes to its file in the scratch folder);

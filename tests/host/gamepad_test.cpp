@@ -133,12 +133,63 @@ TEST(Gamepad, KeysReachTheBiosAsTheKeyboards) {
                                          {PadControl::LeftTrigger, {0, 79}},
                                          {PadControl::RightShoulder, {0, 73}},
                                          {PadControl::RightTrigger, {0, 81}},
-                                         {PadControl::Start, {27, 1}}}) {
+                                         {PadControl::Back, {27, 1}}}) {
     Gamepad pad;
     const Gamepad::Keys keys = pad.Set(c.control, true);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(MapHostKey(keys[0]), c.stroke) << static_cast<int>(c.control);
   }
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+TEST(Gamepad, ControlsOfThePlayersChoosingSendTheirKeyAndTheOthersKeepTheirs) {
+  struct Case {
+    const char* what;
+    PadRebinds rebinds;
+    std::vector<PadControl> down;  // in this order, each let go after
+    K keys;
+  };
+  const std::vector<Case> cases = {
+      {"bottom button set to Home",
+       {{PadControl::South, HostKey::Home}},
+       {PadControl::South, PadControl::East},
+       {HostKey::Home, HostKey::PageDown}},
+      {"Start set to Esc",
+       {{PadControl::Start, HostKey::Escape}},
+       {PadControl::Start},
+       {HostKey::Escape}},
+      {"a shoulder set to none",
+       {{PadControl::LeftShoulder, HostKey::Character}},
+       {PadControl::LeftShoulder, PadControl::RightShoulder},
+       {HostKey::PageUp}},
+      {"the last setting of a control wins",
+       {{PadControl::North, HostKey::End}, {PadControl::North, HostKey::Home}},
+       {PadControl::North},
+       {HostKey::Home}},
+      {"a lone direction set, its diagonal still the corner's",
+       {{PadControl::Up, HostKey::PageUp}},
+       {PadControl::Up},
+       {HostKey::PageUp}},
+  };
+  for (const Case& c : cases) {
+    Gamepad pad(c.rebinds);
+    K got;
+    for (const PadControl d : c.down) {
+      for (const HostKey k : Keys(pad.Set(d, true))) got.push_back(k);
+      pad.Set(d, false);
+    }
+    EXPECT_EQ(got, c.keys) << c.what;
+  }
+  // The d-pad's diagonal with one direction set: the set key as that
+  // direction goes down, the corner's as the second does.
+  Gamepad pad({{PadControl::Up, HostKey::PageUp}});
+  EXPECT_EQ(Keys(pad.Set(PadControl::Up, true)), K{HostKey::PageUp});
+  EXPECT_EQ(Keys(pad.Set(PadControl::Left, true)), K{HostKey::Home});
 }
 
 }  // namespace

@@ -141,7 +141,8 @@ elif [ -f "$man_page" ]; then
   if LC_ALL=C.UTF-8 MANWIDTH=80 man -l -P cat "$man_page" >"$tmp/man.txt" 2>"$tmp/man.err" \
      && [ ! -s "$tmp/man.err" ]; then
     missing_parts=""
-    for part in NAME SYNOPSIS DESCRIPTION KEYS FILES 'EXIT STATUS' Home End PgUp PgDn Esc Alt+Enter; do
+    for part in NAME SYNOPSIS DESCRIPTION KEYS SETTINGS FILES 'EXIT STATUS' Home End PgUp PgDn Esc Alt+Enter \
+        Pause --volume --keys eggcatch.ini; do
       grep -qF -- "$part" "$tmp/man.txt" || missing_parts+=" $part"
     done
     [ -z "$missing_parts" ] && ok "man page renders with man -l, all sections there" \
@@ -164,6 +165,9 @@ fi
 out="$("$prefix/$bindir/eggcatch" --version)" && [ "$out" = "eggcatch $version" ] \
   && ok "eggcatch --version says: $out" || fail "eggcatch --version said: $out"
 "$prefix/$bindir/eggcatch" --help | grep -q Alt+Enter && ok "eggcatch --help names the keys" || fail "eggcatch --help"
+for option in --volume --mute --fullscreen --window --pause-on-focus-loss --keep-picture --speaker --keys --key --record --replay; do
+  "$prefix/$bindir/eggcatch" --help | grep -q -- "$option" || fail "eggcatch --help lacks $option"
+done
 s=0; "$prefix/$bindir/eggcatch" --no-such-option 2>/dev/null || s=$?
 [ "$s" -eq 64 ] && ok "an unknown option gives exit status 64" || fail "an unknown option gave exit status $s"
 
@@ -173,6 +177,13 @@ if PATH="$prefix/$bindir:$PATH" bash "$here/run_headless.sh" eggcatch; then
   ok "installed eggcatch: window, Esc, epilogue, exit status 0"
 else
   fail "installed eggcatch run"
+fi
+
+echo "== eggcatch with the game's options, passed on by the launcher"
+if PATH="$prefix/$bindir:$PATH" bash "$here/run_headless.sh" eggcatch --ideal --volume 50 --keys letters; then
+  ok "eggcatch --ideal --volume 50 --keys letters: window, Esc, epilogue, exit status 0"
+else
+  fail "eggcatch with options"
 fi
 
 echo "== eggcatch --hold, as the desktop entry starts it, with no terminal to wait on"

@@ -27,6 +27,8 @@ for tool in Xvfb xdotool; do
 done
 
 work="$(mktemp -d)"
+# No settings of the developer's own: a settings folder that holds none.
+export XDG_CONFIG_HOME="$work/config"
 xvfb_pid=""
 game_pid=""
 cleanup() {
@@ -63,9 +65,11 @@ finish() {
 }
 
 if [ "$press_esc" = yes ]; then
-  # The display is this run's own, so its one visible named window is the
-  # game's (found this way even when the command runs the game as a child).
-  window="$(timeout 30 xdotool search --sync --onlyvisible --name . 2>/dev/null | head -n 1)" || true
+  # The display is this run's own, so its one visible window of the class
+  # "eggcatch" is the game's (found this way even when the command runs the
+  # game as a child).  Its name is UTF-8, which xdotool cannot read in the
+  # C locale.
+  window="$(timeout 30 xdotool search --sync --onlyvisible --class eggcatch 2>/dev/null | head -n 1)" || true
   if [ -z "$window" ]; then
     echo "--- stderr:"; cat "$work/stderr"
     fail "no window of the game appeared within 30 s"

@@ -41,7 +41,7 @@ TEST(SdlKeys, KeyPressesGiveTheirBiosKeystrokes) {
        KeyStroke{8, 0x0E}},
       {"Tab", SDLK_TAB, SDL_SCANCODE_TAB, 0, false, KeyAction::Key, KeyStroke{9, 0x0F}},
       {"F1", SDLK_F1, SDL_SCANCODE_F1, 0, false, KeyAction::Key, Ext(59)},
-      {"F10", SDLK_F10, SDL_SCANCODE_F10, 0, false, KeyAction::Key, Ext(68)},
+      {"F8", SDLK_F8, SDL_SCANCODE_F8, 0, false, KeyAction::Key, Ext(66)},
       {"Delete", SDLK_DELETE, SDL_SCANCODE_DELETE, 0, false, KeyAction::Key, Ext(83)},
       // The keypad with NumLock off moves; SDL may name its keys either way.
       {"KP7", SDLK_KP_7, SDL_SCANCODE_KP_7, 0, false, KeyAction::Key, Ext(71)},
@@ -80,7 +80,15 @@ TEST(SdlKeys, KeyPressesGiveTheirBiosKeystrokes) {
        std::nullopt},
       {"Ctrl+Break", SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL, false, KeyAction::Break,
        std::nullopt},
-      {"Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0, false, KeyAction::None, std::nullopt},
+      {"Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0, false, KeyAction::Pause, std::nullopt},
+      {"Pause held", SDLK_PAUSE, SDL_SCANCODE_PAUSE, 0, true, KeyAction::None, std::nullopt},
+      // The player's hotkeys, which the BIOS never gets.
+      {"F9", SDLK_F9, SDL_SCANCODE_F9, 0, false, KeyAction::Mute, std::nullopt},
+      {"F9 held", SDLK_F9, SDL_SCANCODE_F9, 0, true, KeyAction::None, std::nullopt},
+      {"F10", SDLK_F10, SDL_SCANCODE_F10, 0, false, KeyAction::VolumeDown, std::nullopt},
+      {"F11 held", SDLK_F11, SDL_SCANCODE_F11, 0, true, KeyAction::VolumeUp, std::nullopt},
+      {"F12", SDLK_F12, SDL_SCANCODE_F12, 0, false, KeyAction::Screenshot, std::nullopt},
+      {"F12 held", SDLK_F12, SDL_SCANCODE_F12, 0, true, KeyAction::None, std::nullopt},
   };
   for (const PressCase& c : cases) {
     const KeyDown k = ClassifyKeyDown(c.key, c.scancode, c.mod, c.repeat);

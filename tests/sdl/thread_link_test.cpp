@@ -196,7 +196,7 @@ TEST_F(ThreadLinkTest, TheEventLoopHandsKeysAndAQuitToTheProgramAndEndsWithIt) {
   SdlWindow window;
   SdlGamepads pads;
   SdlFace face(*link_, audio);
-  SdlEventLoop loop(*link_, window, face, pads);
+  SdlEventLoop loop(*link_, window, face, pads, audio);
 
   SDL_Event key{};
   key.type = SDL_KEYDOWN;

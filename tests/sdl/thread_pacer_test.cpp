@@ -4,6 +4,7 @@
 // key's nudge ends a sleep, and hurrying ends waiting.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -120,6 +121,36 @@ TEST(ThreadPacer, ANudgeEndsTheSleepAndLetsTheProgramOnToItsPoll) {
   PauseByMilliseconds(pacer, 8, 11);
   EXPECT_EQ(clock.waits, (std::vector<HostTime>{start + milliseconds(4), start + milliseconds(5),
                                                 start + milliseconds(9)}));
+}
+
+TEST(ThreadPacer, APauseEndsTheSleepAtItsNudgeAndMovesTheEpochByItsLength) {
+  FakeClock clock;
+  ThreadPacer pacer(clock);
+  std::atomic<bool> paused{false};
+  pacer.StopWaitingFor(paused);
+  const HostTime start = clock.now;
+  pacer.PaceTo(Milliseconds(0));
+  // A long sleep to 200 ms (a tone), which the pause ends 50 ms in.
+  paused = true;
+  clock.nudgeAt = start + milliseconds(50);
+  pacer.PaceTo(Milliseconds(200));
+  EXPECT_EQ(clock.now, start + milliseconds(50));
+  EXPECT_EQ(pacer.MachineTimeAt(clock.now), Milliseconds(50));
+  // Paused for 5 s: every machine time is due 5 s later, and the sleep to
+  // 200 ms goes on from there with no stall.
+  clock.now += std::chrono::seconds(5);
+  pacer.Shift(std::chrono::seconds(5));
+  paused = false;
+  EXPECT_EQ(pacer.HostTimeOf(Milliseconds(200)),
+            start + std::chrono::seconds(5) + milliseconds(200));
+  EXPECT_EQ(pacer.MachineTimeAt(clock.now), Milliseconds(50));
+  pacer.PaceTo(Milliseconds(200));
+  EXPECT_EQ(clock.waits.back(), start + std::chrono::seconds(5) + milliseconds(198));
+  EXPECT_EQ(pacer.Stalls(), 0u);
+  // A nudge without a pause (a key) only lets the program run on.
+  clock.nudgeAt = clock.now + milliseconds(10);
+  pacer.PaceTo(Milliseconds(400));
+  EXPECT_EQ(clock.waits.back(), start + std::chrono::seconds(5) + milliseconds(398));
 }
 
 TEST(ThreadPacer, ShortDelayIsCaughtUpButAStallMovesTheEpoch) {

@@ -6,7 +6,7 @@
 
 #include "bitfile/bitfile.h"
 #include "game/game.h"
-#include "host/headless/screen_png.h"
+#include "host/common/screen_png.h"
 #include "pc/machine/driver_file.h"
 #include "timing/timing.h"
 

@@ -383,6 +383,8 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   options.env["SDL_VIDEODRIVER"] = "x11";
   options.env["SDL_AUDIODRIVER"] = "pulseaudio";
   options.env["EGGCATCH_TRACE"] = trace.string();
+  // No settings of the developer's own: a settings folder that holds none.
+  options.env["XDG_CONFIG_HOME"] = (trace.parent_path() / "no-settings").string();
   for (const auto& [name, value] : o.env) options.env[name] = value;
   options.out = o.scratch / "out.txt";
   options.err = o.scratch / "err.txt";

@@ -160,7 +160,7 @@ play_result=failed
 # The build comes first: wait as long as it takes for the window.
 window=""
 while kill -0 "$play_pid" 2>/dev/null; do
-  window="$(DISPLAY="$display" xdotool search --onlyvisible --name . 2>/dev/null | head -n 1 || true)"
+  window="$(DISPLAY="$display" xdotool search --onlyvisible --class eggcatch 2>/dev/null | head -n 1 || true)"
   [ -n "$window" ] && break
   sleep 1
 done

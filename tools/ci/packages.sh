@@ -37,8 +37,9 @@ configure_test_build() {
   configure_preset test "$BUILD_TEST"
 }
 
-# What building the program needs.
-BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev)
+# What building the program needs (libinih-dev: the settings file's parser).
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libsdl2-dev libx11-dev libpng-dev
+  libinih-dev)
 # What the tests need besides: GoogleTest, clang and its sanitizer run-times
 # for the fuzzers, clang-format for the layout check of the C++ files, a
 # virtual display with keys and screenshots for the real program, a

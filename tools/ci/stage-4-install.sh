@@ -50,6 +50,7 @@ maintainer="$(sed -n 's/^EGGCATCH_MAINTAINER:STRING=//p' "$build/CMakeCache.txt"
 [ "$(field Recommends)" = man-db ] || fail "Recommends: $(field Recommends), not man-db"
 field Depends | grep -q 'libsdl2-2.0-0' || fail "Depends lacks libsdl2-2.0-0: $(field Depends)"
 field Depends | grep -q 'libc6' || fail "Depends lacks libc6: $(field Depends)"
+field Depends | grep -q 'libinih1' || fail "Depends lacks libinih1 (the settings file's parser): $(field Depends)"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 [ "$(field Version)" = "$version" ] || fail "version $(field Version), project $version"
 for path in ./usr/games/eggcatch ./usr/lib/games/eggcatch/eggcatch ./usr/share/games/eggcatch/SVGA256.BGI \

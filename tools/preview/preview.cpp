@@ -16,8 +16,8 @@
 
 #include "bitfile/bitfile.h"
 #include "game/game.h"
+#include "host/common/screen_png.h"
 #include "host/headless/headless_face.h"
-#include "host/headless/screen_png.h"
 #include "pc/machine/machine.h"
 #include "timing/timing.h"
 

@@ -125,7 +125,10 @@ SpeakerStream::SpeakerStream(const SpeakerStreamConfig& config)
     : config_(config), synth_(config.sampleRate), clock_(config.sampleRate) {}
 
 void SpeakerStream::Push(const SpeakerState& state, MachineTime time, HostTime host) {
-  const Change c{state, time, host};
+  PushChange(Change{state, time, host});
+}
+
+void SpeakerStream::PushChange(const Change& c) {
   if (held_) {
     if (queue_.Push(heldChange_)) {
       held_ = false;
@@ -143,6 +146,19 @@ void SpeakerStream::Push(const SpeakerState& state, MachineTime time, HostTime h
     held_ = true;
     heldChange_ = c;
   }
+}
+
+void SpeakerStream::Pause(MachineTime time, HostTime host) {
+  Change c{{}, time, host};
+  c.kind = Change::Kind::Pause;
+  PushChange(c);
+}
+
+void SpeakerStream::Resume(MachineTime time, HostTime host, HostTime lasted) {
+  Change c{{}, time, host};
+  c.kind = Change::Kind::Resume;
+  c.lasted = lasted;
+  PushChange(c);
 }
 
 void SpeakerStream::Flush() {
@@ -216,8 +232,49 @@ double SpeakerStream::Place(const Change& c) {
   anchorTime_ = c.time;
   anchorAt_ = at;
   lastSounding_ = c.state.sounding;
+  lastState_ = c.state;
   lastTime_ = c.time;
   lastHost_ = c.host;
+  return at;
+}
+
+double SpeakerStream::PlacePause(Change& c) {
+  const double earliest = synth_.EarliestChange();
+  if (!anchored_) {
+    // Nothing has sounded yet: the pause only has to be silent.
+    c.state = SpeakerState{};
+    return earliest;
+  }
+  if (c.kind == Change::Kind::Resume) {
+    // The line moves on by the pause's length in samples of the card (as
+    // its clock runs), and so do the host times of what follows.
+    const double before = clock_.Known() ? clock_.PositionAt(c.host - c.lasted) : 0.0;
+    const double after = clock_.Known() ? clock_.PositionAt(c.host) : 0.0;
+    anchorAt_ += clock_.Known() ? after - before
+                                : static_cast<double>(c.lasted.count()) / 1e9 * config_.sampleRate;
+    lastHost_ += c.lasted;
+  }
+  const double line = anchorAt_ + SamplePositionOf(c.time - anchorTime_, config_.sampleRate);
+  double at = line;
+  if (c.kind == Change::Kind::Pause) {
+    // Its place may have been played (the game's thread came late with
+    // it): the tone it cuts then sounds that much longer before the pause,
+    // and that much less after it.
+    at = std::max(line, earliest);
+    pauseLate_ = at - line;
+  } else {
+    at = line + pauseLate_;
+    if (at < earliest) {
+      // The end of a pause has no place of its own in the sound: come
+      // late, the line moves on with it, and the rest of the tone keeps
+      // its length all the same.
+      anchorAt_ += earliest - at;
+      at = earliest;
+    }
+  }
+  // Paused: silent, the timer's divisor kept; going on: as it was.
+  c.state = lastState_;
+  if (c.kind == Change::Kind::Pause) c.state.sounding = false;
   return at;
 }
 
@@ -311,8 +368,13 @@ void SpeakerStream::Render(float* out, std::size_t count, HostTime hostNow) {
       if (!c) break;
       next_ = *c;
       queue_.Pop();
-      nextStarts_ = next_.state.sounding && !lastSounding_;
-      nextAt_ = Place(next_);
+      if (next_.kind == Change::Kind::Speaker) {
+        nextStarts_ = next_.state.sounding && !lastSounding_;
+        nextAt_ = Place(next_);
+      } else {
+        nextStarts_ = false;
+        nextAt_ = PlacePause(next_);
+      }
       haveNext_ = true;
     }
     if (nextAt_ >= horizon || !synth_.Change(next_.state, nextAt_)) break;

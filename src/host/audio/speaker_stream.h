@@ -14,7 +14,9 @@
 // slow) has silences of 100 ms or more moved further; and after a stall
 // (the game's thread or the card stopped for tens of milliseconds) the
 // next tone after such a silence goes where it belongs: a gap, then the
-// notes on time again.
+// notes on time again.  The player's pause silences the speaker where it
+// comes and moves the line on by its length as it ends, so a tone it cut
+// plays its rest then and keeps its length.
 #pragma once
 
 #include <atomic>
@@ -139,6 +141,12 @@ class SpeakerStream {
   void Push(const SpeakerState& state, MachineTime time, HostTime host);
   // Game thread: retries a change that found the queue full.
   void Flush();
+  // Game thread: the player paused at machine time `time` (due at `host`):
+  // silence from there; and went on after `lasted`, machine time `time`
+  // now due at `host`: the speaker as it was, every later change `lasted`
+  // later.
+  void Pause(MachineTime time, HostTime host);
+  void Resume(MachineTime time, HostTime host, HostTime lasted);
   // Game thread: every change pushed so far has been handed out, and
   // `after` more of sound beyond the last of them.  With `after` the length
   // of the queue ahead of the card, the last note has been played whole.
@@ -172,6 +180,10 @@ class SpeakerStream {
     SpeakerState state;
     MachineTime time{};
     HostTime host{};
+    // A pause or its end rather than a change of the speaker; for the end,
+    // how long the pause lasted.
+    enum class Kind : std::uint8_t { Speaker, Pause, Resume } kind = Kind::Speaker;
+    HostTime lasted{};
   };
   struct StartMark {
     double at;
@@ -179,9 +191,13 @@ class SpeakerStream {
   };
   static constexpr std::size_t kMarks = 16;
 
+  void PushChange(const Change& c);
   // The sample position of the next change, moving the line where it has
   // to move.
   double Place(const Change& c);
+  // The sample position of a pause or its end, and the speaker's state
+  // from there (into `c`), moving the line on as a pause ends.
+  double PlacePause(Change& c);
   void RecordStarts(HostTime hostNow);
   // At the first callback after Resume(), and until the card's new clock
   // holds: changes due before `until` only set the speaker's state.
@@ -209,6 +225,8 @@ class SpeakerStream {
   MachineTime anchorTime_{};
   double anchorAt_ = 0.0;
   bool lastSounding_ = false;
+  SpeakerState lastState_{};  // as the last change left the speaker
+  double pauseLate_ = 0.0;    // samples the last pause came after its place
   MachineTime lastTime_{};
   HostTime lastHost_{};
   // A stall since the last tone start: the next one after a long silence

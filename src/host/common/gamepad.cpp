@@ -40,16 +40,32 @@ constexpr PadControls kTriggers = Both(PadControl::LeftTrigger, PadControl::Righ
 
 }  // namespace
 
+Gamepad::Gamepad(const PadRebinds& rebinds) {
+  for (const PadRebind& r : rebinds) {
+    rebound_ = static_cast<PadControls>(rebound_ | Bit(r.control));
+    reboundTo_[static_cast<int>(r.control)] = r.to;
+  }
+}
+
 Gamepad::Keys Gamepad::Press(PadControls held) {
   Keys keys;
-  for (const Binding& b : kBindings) {
-    const bool now = (held & b.controls) == b.controls;
-    const bool before = (held_ & b.controls) == b.controls;
-    if (now && !before) {
+  const auto press = [&](PadControls controls, HostKey key) {
+    const bool now = (held & controls) == controls;
+    const bool before = (held_ & controls) == controls;
+    if (now && !before && key != HostKey::Character) {
       HostKeyEvent e;
-      e.key = b.key;
+      e.key = key;
       keys.push_back(e);
     }
+  };
+  for (const Binding& b : kBindings) {
+    // A control the player set sends what they set instead of its own key.
+    if ((b.controls & rebound_) == b.controls) continue;
+    press(b.controls, b.key);
+  }
+  for (int c = 0; c < kPadControls; ++c) {
+    const PadControls bit = Bit(static_cast<PadControl>(c));
+    if (rebound_ & bit) press(bit, reboundTo_[c]);
   }
   held_ = held;
   return keys;

@@ -1,7 +1,9 @@
 // Gamepads as host keys, which every face then hands to MapHostKey like its
 // keyboard's: the shoulders and triggers, the face buttons and the d-pad's
 // diagonals are Home, End, PgUp and PgDn, Start and Back are Esc, so a pad
-// gives the game the very keystrokes of the keyboard.  Controls are named
+// gives the game the very keystrokes of the keyboard.  A face or the player
+// may set any control to another key (PadRebind): the window makes Start
+// its pause.  Controls are named
 // by their place on the pad, not by their labels, so that every make of pad
 // plays the same way.
 #pragma once
@@ -34,6 +36,18 @@ enum class PadControl : std::uint8_t {
   Right,
 };
 
+inline constexpr int kPadControls = 14;
+
+// A control of the player's choosing: `control` pressed sends `to`
+// (HostKey::Character: nothing) instead of its own key; a d-pad direction
+// set so sends it on its own, and its diagonals still send theirs.
+struct PadRebind {
+  PadControl control = PadControl::South;
+  HostKey to = HostKey::Escape;
+  friend bool operator==(const PadRebind&, const PadRebind&) = default;
+};
+using PadRebinds = std::vector<PadRebind>;
+
 // A set of controls held down, one bit a control.
 using PadControls = std::uint16_t;
 constexpr PadControls Bit(PadControl c) {
@@ -46,6 +60,10 @@ constexpr PadControls Bit(PadControl c) {
 class Gamepad {
  public:
   using Keys = std::vector<HostKeyEvent>;
+
+  Gamepad() = default;
+  // A pad with the player's controls (the last rebind of a control wins).
+  explicit Gamepad(const PadRebinds& rebinds);
 
   // An analogue trigger counts as held from half way down until it is let
   // back to a third of the way, so that a finger resting on it or a
@@ -68,6 +86,9 @@ class Gamepad {
   Keys Press(PadControls held);
 
   PadControls held_ = 0;
+  // The controls the player set, and what each sends.
+  PadControls rebound_ = 0;
+  HostKey reboundTo_[kPadControls] = {};
 };
 
 }  // namespace pc

@@ -113,8 +113,23 @@ std::optional<KeyStroke> MapHostKey(const HostKeyEvent& e) {
     case HostKey::KeypadMinus: return KeyStroke{'-', 0x4A};
     case HostKey::KeypadMultiply: return KeyStroke{'*', 0x37};
     case HostKey::KeypadDivide: return KeyStroke{'/', 0x35};
+    case HostKey::Pause: return std::nullopt;
   }
   return std::nullopt;
+}
+
+HostKeyEvent RebindHostKey(const HostKeyEvent& e, const KeyRebinds& rebinds) {
+  if (e.ctrl || e.alt) return e;
+  for (auto it = rebinds.rbegin(); it != rebinds.rend(); ++it) {
+    if (it->key != e.key || (e.key == HostKey::Character && it->character != e.character)) {
+      continue;
+    }
+    // The key set sends its PC key alone: no Shift, no NumLock to change it.
+    HostKeyEvent to;
+    to.key = it->to;
+    return to;
+  }
+  return e;
 }
 
 }  // namespace pc

@@ -95,6 +95,8 @@ bool SdlAudio::Open(bool first) {
     have_ = have;
     stream_.emplace(
         StreamConfigFor(have.freq, have.samples, realtime ? kRealtimeGameMargin : kGameMargin));
+    volume_.SetSampleRate(have.freq);
+    caseSpeaker_.emplace(have.freq);
     const HostTime block{std::int64_t{have.samples} * 1'000'000'000 / have.freq};
     queued_ = block + ServerLatency() + kDrainSlack;
   } else {
@@ -145,6 +147,14 @@ void SdlAudio::Drain() {
   }
 }
 
+void SdlAudio::Pause(MachineTime time, HostTime host) {
+  if (stream_) stream_->Pause(time, host);
+}
+
+void SdlAudio::Resume(MachineTime time, HostTime host, HostTime lasted) {
+  if (stream_) stream_->Resume(time, host, lasted);
+}
+
 void SdlAudio::Mute() {
   if (stream_) stream_->Mute();
 }
@@ -168,9 +178,12 @@ void SDLCALL SdlAudio::Callback(void* self, Uint8* bytes, int length) {
     // The card's thread, at its first callback: above the program's.
     ReportPriority(RaiseThisThread(PriorityRole::Audio));
   }
-  audio->stream_->Render(reinterpret_cast<float*>(bytes),
-                         static_cast<std::size_t>(length) / sizeof(float),
-                         SteadyHostClock::Monotonic());
+  float* samples = reinterpret_cast<float*>(bytes);
+  const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
+  audio->stream_->Render(samples, count, SteadyHostClock::Monotonic());
+  if (audio->caseColour_.load(std::memory_order_relaxed))
+    audio->caseSpeaker_->Apply(samples, count);
+  audio->volume_.Apply(samples, count);
 }
 
 }  // namespace pc

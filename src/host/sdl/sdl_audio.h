@@ -1,6 +1,7 @@
 // The sound card through SDL: opened at 48 kHz, one channel of floats, a
 // buffer of 3 ms, its callback rendering the speaker stream.  Without a
-// card (or without SDL's audio) the speaker is silent.  A card that goes
+// card (or without SDL's audio) the speaker is silent.  The player's
+// volume and the speaker's colour apply in the callback.  A card that goes
 // away (the sound server stopped) leaves the game silent, said once on
 // stderr, and is opened again by a watcher thread of its own as soon as the
 // server is back, the stream then in time with the game again.
@@ -15,7 +16,10 @@
 #include <string>
 #include <thread>
 
+#include "host/audio/speaker_colour.h"
 #include "host/audio/speaker_stream.h"
+#include "host/audio/volume_ramp.h"
+#include "host/common/settings.h"
 #include "host/sdl/thread_priority.h"
 #include "pc/machine/face.h"
 #include "pc/machine/machine_time.h"
@@ -64,6 +68,16 @@ class SdlAudio {
   void Drain();
   // Any thread: silent from the next callback on.
   void Mute();
+  // Program's thread: the player paused at machine time `time`, due at
+  // `host`, and went on after `lasted` (see SpeakerStream).
+  void Pause(MachineTime time, HostTime host);
+  void Resume(MachineTime time, HostTime host, HostTime lasted);
+  // Any thread: the player's volume, reached over a few milliseconds.
+  void SetGain(float gain) { volume_.Set(gain); }
+  // Main thread, before the program runs: the speaker's colour.
+  void SetColour(SpeakerColour colour) {
+    caseColour_.store(colour == SpeakerColour::Case, std::memory_order_relaxed);
+  }
   SpeakerStreamStats Stats() const;
   // Program's thread: the stalls the stream has counted since the last
   // call, into the trace (frame_trace.h).
@@ -84,8 +98,11 @@ class SdlAudio {
   HostTime queued_{};             // what the card and the server hold ahead of it
   std::optional<SpeakerStream> stream_;
   std::uint64_t stallsTraced_ = 0;
-  std::atomic<bool> away_{false};    // the card went away and is not back
-  std::atomic<bool> raised_{false};  // the card's thread has asked for its priority
+  VolumeRamp volume_{48000};
+  std::atomic<bool> caseColour_{false};
+  std::optional<CaseSpeaker> caseSpeaker_;  // the audio thread's
+  std::atomic<bool> away_{false};           // the card went away and is not back
+  std::atomic<bool> raised_{false};         // the card's thread has asked for its priority
   std::mutex watchMutex_;
   std::condition_variable watchWake_;
   bool stopWatching_ = false;  // under watchMutex_

@@ -1,6 +1,7 @@
 // The program's thread's side of the SDL face.
 #include "host/sdl/sdl_face.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -12,6 +13,23 @@ namespace pc {
 void SdlFace::PaceTo(MachineTime now) {
   audio_.Flush();
   pacer_.PaceTo(now);
+  while (pause_.Paused() && !pacer_.Hurrying()) {
+    HoldPaused(now);
+    pacer_.PaceTo(now);
+  }
+}
+
+void SdlFace::HoldPaused(MachineTime now) {
+  const HostTime from = clock_.Now();
+  // The pause stops the sound where machine time stood on the host's clock
+  // (the program may have run a little ahead of it), not before the
+  // speaker's last change.
+  const MachineTime at = std::clamp(pacer_.MachineTimeAt(from), lastSpeakerChange_, now);
+  if (audio_.Playing()) audio_.Pause(at, pacer_.HostTimeOf(at));
+  pause_.Hold();
+  const HostTime lasted = clock_.Now() - from;
+  pacer_.Shift(lasted);
+  if (audio_.Playing()) audio_.Resume(at, pacer_.HostTimeOf(at), lasted);
 }
 
 MachineTime SdlFace::Idle(MachineTime now) {
@@ -22,7 +40,56 @@ MachineTime SdlFace::Idle(MachineTime now) {
   return next;
 }
 
-void SdlFace::CollectInput(MachineTime, KeyboardInput& input) { link_.TakeInput(input); }
+namespace {
+
+// The keys and the Ctrl-Break the machine takes in, kept in a recording at
+// the machine time they came.
+class RecordingInput final : public KeyboardInput {
+ public:
+  RecordingInput(KeyboardInput& input, GameRecording& recording, MachineTime now)
+      : input_(input), recording_(recording), now_(now) {}
+  void Key(KeyStroke key) override {
+    recording_.keys.push_back({now_, key});
+    input_.Key(key);
+  }
+  void Break() override {
+    if (!recording_.breakAt) recording_.breakAt = now_;
+    input_.Break();
+  }
+
+ private:
+  KeyboardInput& input_;
+  GameRecording& recording_;
+  MachineTime now_;
+};
+
+}  // namespace
+
+void SdlFace::CollectInput(MachineTime now, KeyboardInput& input) {
+  if (replay_) {
+    // The recorded keys and Ctrl-Break in their order, once their machine
+    // time has come.
+    const std::vector<GameRecording::Key>& keys = replay_->keys;
+    for (;;) {
+      const bool key = replayNext_ < keys.size() && keys[replayNext_].at <= now;
+      const bool brk = replay_->breakAt && !replayBroke_ && *replay_->breakAt <= now;
+      if (brk && (!key || *replay_->breakAt <= keys[replayNext_].at)) {
+        replayBroke_ = true;
+        input.Break();
+      } else if (key) {
+        input.Key(keys[replayNext_++].key);
+      } else {
+        break;
+      }
+    }
+  }
+  if (recording_) {
+    RecordingInput recorded(input, *recording_, now);
+    link_.TakeInput(recorded);
+    return;
+  }
+  link_.TakeInput(input);
+}
 
 bool SdlFace::OpenDisplay() {
   // On the way out (window closed, signal) the program only has to reach
@@ -45,12 +112,23 @@ void SdlFace::KeysAnswered(std::string_view keys, const Screen& screen, MachineT
 
 void SdlFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
   const HostTime due = pacer_.HostTimeOf(now);
+  lastSpeakerChange_ = now;
   TraceSpeaker(due, now, state.sounding ? state.divisor : 0);
   if (audio_.Playing() && !pacer_.Hurrying()) audio_.Push(state, now, due);
   audio_.TraceStalls();
 }
 
-TimeOfDay SdlFace::TimeOfDayAt(MachineTime) { return LocalTimeOfDay(); }
+TimeOfDay SdlFace::TimeOfDayAt(MachineTime now) {
+  if (!recording_ && !replay_) return LocalTimeOfDay();
+  if (!startKnown_) {
+    // Recording: the clock as the game first reads it, counted back to
+    // power-on; played back: the recorded start.
+    start_ = replay_ ? replay_->start : TimeOfDayBefore(LocalTimeOfDay(), now);
+    if (recording_) recording_->start = start_;
+    startKnown_ = true;
+  }
+  return TimeOfDayAfter(start_, now);
+}
 
 void SdlFace::WriteText(std::string_view cp866) {
   std::lock_guard lock(textMutex_);
@@ -97,6 +175,7 @@ int SdlFace::StopNow() {
 
 void SdlFace::Interrupt() {
   TraceBreak();
+  pause_.Release();
   link_.Break();
   pacer_.Hurry();
   audio_.Mute();

@@ -116,6 +116,7 @@ void SdlGamepads::Open(int deviceIndex) {
     return;
   }
   pads_[id].controller = controller;
+  pads_[id].pad = Gamepad(rebinds_);
   TracePads(pads_.size());
   // Read from now on every kPollMs.
   lock.unlock();

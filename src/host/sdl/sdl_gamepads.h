@@ -1,7 +1,8 @@
 // The gamepads plugged in, through SDL's game controller support: opened as
 // they come (also during play), closed as they go, their buttons and
 // triggers read by their place on the pad and handed to the pad's table
-// (host/gamepad.h) for the keys they press.  A thread of their own
+// (host/gamepad.h) for the keys they press; Start pauses, as the
+// keyboard's Pause does.  A thread of their own
 // (named "gamepads") reads the pads every few milliseconds while one is
 // open, and looks for pads plugged in a few times a second; what changed
 // comes to the main thread as SDL's events, which wake its wait.
@@ -34,6 +35,16 @@ class SdlGamepads {
   static constexpr int kPollMs = 4;
   static constexpr int kLookMs = 250;
 
+  // In the window a pad's Start is the keyboard's Pause.
+  static constexpr PadRebind kStartPauses{PadControl::Start, HostKey::Pause};
+
+  // Main thread, before the pads are handled: the controls of the player's
+  // choosing, for every pad that opens (after the window's own Start).
+  void Choose(const PadRebinds& rebinds) {
+    rebinds_ = {kStartPauses};
+    rebinds_.insert(rebinds_.end(), rebinds.begin(), rebinds.end());
+  }
+
   // Main thread: whether a pad is open (and so read every kPollMs).
   bool AnyOpen() const { return !pads_.empty(); }
 
@@ -60,6 +71,7 @@ class SdlGamepads {
   std::condition_variable wake_;  // a pad opened, or the thread to end
   bool stop_ = false;
   std::map<SDL_JoystickID, Pad> pads_;
+  PadRebinds rebinds_{kStartPauses};
   std::thread reader_;
 };
 

@@ -50,8 +50,6 @@ std::optional<HostKey> NamedKey(SDL_Keycode k) {
     case SDLK_F6: return HostKey::F6;
     case SDLK_F7: return HostKey::F7;
     case SDLK_F8: return HostKey::F8;
-    case SDLK_F9: return HostKey::F9;
-    case SDLK_F10: return HostKey::F10;
     case SDLK_KP_ENTER: return HostKey::KeypadEnter;
     default: return std::nullopt;
   }
@@ -77,7 +75,19 @@ KeyDown ClassifyKeyDown(SDL_Keycode key, SDL_Scancode scancode, Uint16 mod, bool
     return {repeat ? KeyAction::None : KeyAction::ToggleFullscreen, {}};
   }
   if (key == SDLK_PAUSE || scancode == SDL_SCANCODE_PAUSE) {
-    return {ctrl ? KeyAction::Break : KeyAction::None, {}};
+    // Held down, Pause does not pause and go on again and again.
+    if (ctrl) return {KeyAction::Break, {}};
+    return {repeat ? KeyAction::None : KeyAction::Pause, {}};
+  }
+  // The player's hotkeys: the window's own, never the BIOS's.  Volume
+  // repeats while held; the others act once a press.
+  switch (key) {
+    case SDLK_F9: return {repeat ? KeyAction::None : KeyAction::Mute, {}};
+    case SDLK_F10: return {KeyAction::VolumeDown, {}};
+    case SDLK_F11: return {KeyAction::VolumeUp, {}};
+    case SDLK_F12:
+      return {repeat ? KeyAction::None : KeyAction::Screenshot, {}, (mod & KMOD_SHIFT) != 0};
+    default: break;
   }
   if (const auto pad = KeypadKey(scancode)) {
     // A keypad typing a digit gives it as text; otherwise it moves, and

@@ -1,5 +1,6 @@
 // SDL's keyboard events as the PC's keyboard sees them: which key presses
-// the window keeps for itself (Alt+Enter, Ctrl+Break), which ones reach the
+// the window keeps for itself (Alt+Enter, Ctrl+Break, Pause, and the
+// player's hotkeys F9 to F12, which the BIOS never gets), which ones reach the
 // BIOS as keys, and which are left to the typed text that SDL sends after
 // them, so that no key press ever gives two keystrokes.
 #pragma once
@@ -18,11 +19,17 @@ enum class KeyAction {
   Key,               // `event` goes to the BIOS
   Break,             // Ctrl+Break
   ToggleFullscreen,  // Alt+Enter
+  Pause,             // Pause (without Ctrl): the PC pauses or goes on
+  Mute,              // F9: the sound off or on again
+  VolumeDown,        // F10
+  VolumeUp,          // F11
+  Screenshot,        // F12: the PC's screen as a picture; with Shift, the window's
 };
 
 struct KeyDown {
   KeyAction action = KeyAction::None;
   HostKeyEvent event;
+  bool shift = false;  // for Screenshot: as the window shows it
 };
 
 // A key press, or its repeat while the key is held (the BIOS's typematic

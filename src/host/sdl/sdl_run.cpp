@@ -7,9 +7,12 @@
 #include <time.h>
 
 #include <atomic>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/common/terminal_charset.h"
@@ -20,8 +23,14 @@
 
 namespace pc {
 
-int SdlSession::Run(const std::function<void()>& program, MachineConfig config) {
+int SdlSession::Run(const std::function<void()>& program, MachineConfig config,
+                    const Settings& settings, const GameRecording* replay) {
   int code = 0;
+  loop_.Choose(settings);
+  GameRecording recording;
+  recording.period = std::string_view(config.costs.name) == kPeriodPc.name;
+  if (!settings.record.empty()) face_.RecordInto(&recording);
+  if (replay) face_.PlayBack(replay);
   Machine machine(face_, config);
   std::thread run([&] {
     pthread_setname_np(pthread_self(), "program");
@@ -40,6 +49,19 @@ int SdlSession::Run(const std::function<void()>& program, MachineConfig config) 
   });
   loop_.Run();
   run.join();
+  if (!settings.record.empty()) {
+    // The game as it was played, for --replay.
+    std::FILE* f = std::fopen(settings.record.c_str(), "w");
+    const std::string text = FormatRecording(recording);
+    const bool written = f && std::fputs(text.c_str(), f) >= 0;
+    if (f && std::fclose(f) != 0) f = nullptr;
+    if (written && f) {
+      std::fprintf(stderr, "eggcatch: the game is recorded in %s\n", settings.record.c_str());
+    } else {
+      std::fprintf(stderr, "eggcatch: the game cannot be recorded in %s\n",
+                   settings.record.c_str());
+    }
+  }
   return code;
 }
 
@@ -72,9 +94,15 @@ sigset_t BreakSignals() {
 
 }  // namespace
 
-int RunWithSdl(const std::function<void()>& program, MachineConfig machine) {
+int RunWithSdl(const std::function<void()>& program, MachineConfig machine,
+               const Settings& settings, const GameRecording* replay) {
   // SDL installs no handlers of its own.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Characters are UTF-8, before any thread starts: X11's window title
+  // (_NET_WM_NAME) takes a new title in UTF-8 only in such a locale, and
+  // the window's title says when the game is paused or the sound is off.
+  // Nothing else of the program looks at the locale's characters.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   // The window paints its own pixels, only those that change, and SDL hands
   // them to the window system as they are (X11: shared memory) rather than
   // through a renderer of its own; SDL_FRAMEBUFFER_ACCELERATION in the
@@ -117,7 +145,7 @@ int RunWithSdl(const std::function<void()>& program, MachineConfig machine) {
     // that SDL hands X's errors on to these.
     runningSession.store(&session);
     InstallX11ErrorHandlers(StopRunningSession);
-    code = session.Run(program, machine);
+    code = session.Run(program, machine, settings, replay);
     watching.store(false);
     watcher.join();
     endedCode.store(code);

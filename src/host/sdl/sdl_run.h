@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "host/common/game_record.h"
+#include "host/common/settings.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_events.h"
 #include "host/sdl/sdl_face.h"
@@ -27,7 +29,9 @@ class SdlSession {
 
   // Main thread: runs `program` on a machine with this face on a thread of
   // its own, and handles the window here until it ends; its exit code.
-  int Run(const std::function<void()>& program, MachineConfig machine = {});
+  // With `replay`, the game recorded there is played back.
+  int Run(const std::function<void()>& program, MachineConfig machine = {},
+          const Settings& settings = {}, const GameRecording* replay = nullptr);
   // Any thread: Ctrl-Break, and no more waiting.
   void Interrupt() { face_.Interrupt(); }
   // Any thread: the exit code with which to end the process at once (see
@@ -44,7 +48,7 @@ class SdlSession {
   SdlGamepads pads_;
   SdlAudio audio_;
   SdlFace face_{link_, audio_};
-  SdlEventLoop loop_{link_, window_, face_, pads_};
+  SdlEventLoop loop_{link_, window_, face_, pads_, audio_};
 };
 
 // Runs a program as the player's program: SDL and the sound card come up,
@@ -53,7 +57,9 @@ class SdlSession {
 // one ends the process at once, with Ctrl-Break's "^C" and 255 unless the
 // program has already ended.  SIGPIPE is ignored, so a reader gone is a
 // write error; SIGQUIT keeps its default.  The program runs on the machine
-// `machine` names.  Returns the program's exit code.
-int RunWithSdl(const std::function<void()>& program, MachineConfig machine = {});
+// `machine` names, with the player's `settings`.  Returns the program's
+// exit code.
+int RunWithSdl(const std::function<void()>& program, MachineConfig machine = {},
+               const Settings& settings = {}, const GameRecording* replay = nullptr);
 
 }  // namespace pc

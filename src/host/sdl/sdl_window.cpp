@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "host/common/screen_png.h"
 #include "host/sdl/frame_trace.h"
 #include "host/sdl/wake_gate.h"
 #include "host/sdl/x11_errors.h"
@@ -14,6 +16,8 @@ namespace pc {
 namespace {
 
 constexpr char kTitle[] = "Яйцехват";
+constexpr char kPausedNote[] = " — пауза / paused";
+constexpr char kMutedNote[] = " — без звука / muted";
 
 // The one line on the standard error that says why the window did not
 // open: what failed, on which display, and why (SDL's own words).  `why`
@@ -47,6 +51,17 @@ bool HiddenVideoAllowed() {
 }
 
 }  // namespace
+
+Screen DimmedFrame(const Screen& frame) {
+  Screen dimmed = frame;
+  for (Rgb& c : dimmed.palette) {
+    const auto dim = [](std::uint8_t v) {
+      return static_cast<std::uint8_t>(v * SdlWindow::kDimmedPercent / 100);
+    };
+    c = {dim(c.r), dim(c.g), dim(c.b)};
+  }
+  return dimmed;
+}
 
 PixelRect FirstWindowSize(PixelRect usable) {
   const PixelRect room{0, 0, usable.w - usable.w / 10, usable.h - usable.h / 10};
@@ -101,9 +116,14 @@ bool SdlWindow::Open() {
   if (SDL_GetDisplayUsableBounds(kDisplay, &usable) == 0) {
     size = FirstWindowSize({usable.x, usable.y, usable.w, usable.h});
   }
+  if (choice_.width > 0 && choice_.height > 0) {
+    // The player's size, never beyond the display (sized back below).
+    size = {0, 0, choice_.width, choice_.height};
+  }
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay),
                              SDL_WINDOWPOS_CENTERED_DISPLAY(kDisplay), size.w, size.h,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                 (choice_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!window_) {
     ReportNoWindow("it cannot be created", SdlError());
     return false;
@@ -119,9 +139,45 @@ bool SdlWindow::Open() {
     return false;
   }
   painter_.Forget();
+  SetTitle();
   SDL_StartTextInput();
   X11WatchWindow(true);
   return true;
+}
+
+void SdlWindow::SetTitle() {
+  if (!window_) return;
+  std::string title = kTitle;
+  if (paused_) title += kPausedNote;
+  if (muted_) {
+    title += kMutedNote;
+  } else if (volume_ < 100) {
+    title +=
+        " — громкость " + std::to_string(volume_) + "% / volume " + std::to_string(volume_) + "%";
+  }
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+bool SdlWindow::SaveShown(const std::string& path) {
+  SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+  if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(surface->w) *
+                                static_cast<std::size_t>(surface->h) * 3);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const int converted =
+      SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
+                        surface->pitch, SDL_PIXELFORMAT_RGB24, rgb.data(), surface->w * 3);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return converted == 0 && SaveRgbPng(rgb.data(), surface->w, surface->h, path);
+}
+
+void SdlWindow::ShowState(bool paused, bool muted, int volume, const Screen& frame) {
+  const bool repaint = paused != paused_;
+  paused_ = paused;
+  muted_ = muted;
+  volume_ = volume;
+  SetTitle();
+  if (repaint) Redraw(frame);
 }
 
 bool SdlWindow::SizeBackToDisplay() {
@@ -142,7 +198,8 @@ void SdlWindow::Show(const Screen& frame, bool all) {
   if (!window_ || SizeBackToDisplay()) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  const std::vector<SDL_Rect>& painted = painter_.Paint(surface, frame, all);
+  if (paused_) dimmed_ = DimmedFrame(frame);
+  const std::vector<SDL_Rect>& painted = painter_.Paint(surface, paused_ ? dimmed_ : frame, all);
   if (all) {
     SDL_UpdateWindowSurface(window_);
   } else if (!painted.empty()) {

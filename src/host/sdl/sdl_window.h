@@ -3,10 +3,14 @@
 // hidden on the way out, full screen toggled, never larger than its
 // display.  Its frames are painted by a FramePainter straight into the
 // window's pixels, which SDL hands to the window system (X11: shared
-// memory, only the rectangles painted).  Main thread only.
+// memory, only the rectangles painted).  While the player pauses, its
+// title says so and the picture shows dimmed (the PC's screen itself is
+// left as it is).  Main thread only.
 #pragma once
 
 #include <SDL.h>
+
+#include <string>
 
 #include "host/sdl/frame_painter.h"
 #include "host/sdl/letterbox.h"
@@ -24,8 +28,20 @@ inline constexpr const char* kAllowHiddenVideoVariable = "EGGCATCH_ALLOW_HIDDEN_
 // largest 4:3 that leaves a tenth of it for the window's frame.
 PixelRect FirstWindowSize(PixelRect usable);
 
+// The player's choices for the window as it opens.
+struct WindowChoice {
+  bool fullscreen = false;
+  int width = 0, height = 0;  // 0: as large as the display allows
+};
+
+// `frame` as the window shows it while paused: each colour of its palette
+// at kDimmed of its brightness.
+Screen DimmedFrame(const Screen& frame);
+
 class SdlWindow {
  public:
+  static constexpr int kDimmedPercent = 40;
+
   // The window's size when it opens (as the display allows).
   static constexpr int kDefaultWidth = 960, kDefaultHeight = 720;
 
@@ -49,8 +65,18 @@ class SdlWindow {
   // restored, or lost its pixels.
   void Redraw(const Screen& frame);
   void ToggleFullscreen();
+  // Before it opens: the player's choices.
+  void Choose(const WindowChoice& choice) { choice_ = choice; }
+  // The player paused or went on, turned the sound off or on or set its
+  // volume (per cent): the title says so, and a paused picture is dimmed;
+  // `frame` is painted again.
+  void ShowState(bool paused, bool muted, int volume, const Screen& frame);
+  // The window's pixels as they stand, as a PNG at `path`; false if there
+  // is no window or it cannot be written.
+  bool SaveShown(const std::string& path);
 
  private:
+  void SetTitle();
   void Show(const Screen& frame, bool all);
   // A window larger than its display is sized back to it (and painted when
   // that size arrives); true if it had to be.
@@ -59,6 +85,10 @@ class SdlWindow {
   bool video_ = false;
   SDL_Window* window_ = nullptr;
   FramePainter painter_;
+  WindowChoice choice_;
+  bool paused_ = false, muted_ = false;
+  int volume_ = 100;
+  Screen dimmed_;
 };
 
 }  // namespace pc

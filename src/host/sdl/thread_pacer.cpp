@@ -74,9 +74,20 @@ void ThreadPacer::PaceTo(MachineTime t) {
   }
   while (due - now > kLead + inputRun_ && !Hurrying()) {
     const HostTime wake = due - now > kLongSleep ? due - kEarlyWake : due;
-    inputRun_ = clock_.WaitUntil(wake) ? kInputRun : HostTime::zero();
+    const bool nudged = clock_.WaitUntil(wake);
+    inputRun_ = nudged ? kInputRun : HostTime::zero();
     now = lastRead_ = clock_.Now();
+    if (nudged && stop_ && stop_->load(std::memory_order_acquire)) return;
   }
+}
+
+MachineTime ThreadPacer::MachineTimeAt(HostTime host) const {
+  return epochTime_ + MachineTimeOfHost(host - epochHost_);
+}
+
+void ThreadPacer::Shift(HostTime by) {
+  epochHost_ += by;
+  lastRead_ = clock_.Now();
 }
 
 void ThreadPacer::Hurry() {

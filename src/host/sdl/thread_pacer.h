@@ -5,7 +5,10 @@
 // never add up errors.  Sound is placed by machine time, so running ahead
 // only hands it its changes earlier.  A key that arrives while the program
 // sleeps wakes it at once.  A host stall (the window dragged, the laptop
-// suspended) moves the epoch instead of being caught up in a burst.
+// suspended) moves the epoch instead of being caught up in a burst.  A
+// pause of the player's ends a wait early (StopWaitingFor), and when it is
+// over the epoch moves by its length (Shift), so machine time stands still
+// for as long as it lasted.
 #pragma once
 
 #include <atomic>
@@ -73,8 +76,18 @@ class ThreadPacer {
   explicit ThreadPacer(HostClock& clock, HostTime stall = kStall) : clock_(clock), stall_(stall) {}
 
   // Program's thread: holds it while machine time `t` is due more than
-  // kLead ahead (kLead + kInputRun after a nudge).
+  // kLead ahead (kLead + kInputRun after a nudge), and `stop` (see
+  // StopWaitingFor) does not stand.
   void PaceTo(MachineTime t);
+  // Before the program's thread starts: a wait ends as soon as it is
+  // nudged while `stop` is true.
+  void StopWaitingFor(const std::atomic<bool>& stop) { stop_ = &stop; }
+  // Program's thread: the machine time due at host time `host` (the epoch
+  // set).
+  MachineTime MachineTimeAt(HostTime host) const;
+  // Program's thread: every machine time is due `by` later from now on,
+  // and the clock has just been read.
+  void Shift(HostTime by);
   // Program's thread: the host time machine time `t` is (or was) due at.
   // The first call of either sets the epoch: `t` is due now.
   HostTime HostTimeOf(MachineTime t);
@@ -98,6 +111,7 @@ class ThreadPacer {
   HostTime lastRead_{};  // the clock when last read
   HostTime inputRun_{};  // kInputRun after a nudge, until the next sleep
   std::atomic<bool> hurry_{false};
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace pc

@@ -1,5 +1,5 @@
 // Screen to PNG through libpng.
-#include "host/headless/screen_png.h"
+#include "host/common/screen_png.h"
 
 #include <png.h>
 
@@ -41,6 +41,18 @@ bool SaveScreenPng(const pc::Screen& screen, const std::string& path, int sx, in
   png_destroy_write_struct(&png, &info);
   std::fclose(out);
   return true;
+}
+
+bool SaveRgbPng(const std::uint8_t* rgb, int width, int height, const std::string& path) {
+  if (width < 1 || height < 1) return false;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
 }
 
 }  // namespace pc
