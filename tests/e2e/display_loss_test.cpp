@@ -19,6 +19,7 @@
 
 namespace {
 
+using e2e::ReadErrors;
 using e2e::ReadFile;
 using e2e::Shell;
 
@@ -67,7 +68,7 @@ TEST_F(DisplayLoss, EveryWayTheDisplayGoesStopsAsTheWindowClosedWithALineSayingH
     pid_ = -1;
     EXPECT_EQ(code, 255) << "no value: the program did not end";
     EXPECT_EQ(ReadFile(dir_ / "out.txt"), "^C\n");
-    const std::string err = ReadFile(dir_ / "err.txt");
+    const std::string err = ReadErrors(dir_ / "err.txt");
     const std::string said = std::regex_replace(c.said, std::regex("@"), display.name());
     EXPECT_TRUE(std::regex_match(err, std::regex(said))) << "standard error:\n" << err;
   }

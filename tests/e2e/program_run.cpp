@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string_view>
 #include <thread>
 
 namespace e2e {
@@ -35,6 +36,22 @@ std::string Shell(const std::string& command, int* code) {
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ReadErrors(const fs::path& path) {
+  const std::string text = ReadFile(path);
+  static constexpr std::string_view kPriorityNote =
+      "eggcatch: the sound runs without real-time priority or a better nice value";
+  std::string kept;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line(text.data() + start, end - start);
+    if (line.substr(0, kPriorityNote.size()) != kPriorityNote) kept.append(line);
+    start = end;
+  }
+  return kept;
 }
 
 std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {

@@ -29,6 +29,11 @@ std::string ProgramPath();
 // Runs a shell command; returns its standard output.
 std::string Shell(const std::string& command, int* code = nullptr);
 std::string ReadFile(const fs::path& path);
+// The program's standard error as the file holds it, but for the one line
+// the program writes when the system grants its sound threads no priority:
+// whether it comes depends on the user who runs the tests (root or not),
+// not on what a test checks.
+std::string ReadErrors(const fs::path& path);
 
 // Waits for a child up to `limit`; kills it if it is still running then.
 std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit);

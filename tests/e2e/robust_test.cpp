@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using e2e::ReadErrors;
 using e2e::ReadFile;
 using e2e::Shell;
 using e2e::WaitFor;
@@ -244,7 +245,7 @@ TEST_F(Robust, AFailedWriteOfTheTextScreenIsAWriteError) {
     Act(c.action);
     const std::optional<int> code = End();
     EXPECT_EQ(code, c.code) << "no value: the program did not end";
-    Check(ReadFile(dir_ / "err.txt"), Expected{false, c.err}, "standard error");
+    Check(ReadErrors(dir_ / "err.txt"), Expected{false, c.err}, "standard error");
     Restore(c.removed);
   }
 }
@@ -432,7 +433,7 @@ TEST_F(Robust, EveryWayTheWindowCannotOpenSaysWhy) {
     const std::optional<int> code = End();
     EXPECT_EQ(code, 1) << "no value: the program did not end";
     Check(ReadFile(dir_ / "out.txt"), Expected{false, kBgi}, "standard output");
-    Check(ReadFile(dir_ / "err.txt"), Expected{false, "eggcatch: no window: " + c.cause + "\n"},
+    Check(ReadErrors(dir_ / "err.txt"), Expected{false, "eggcatch: no window: " + c.cause + "\n"},
           "standard error");
   }
 }
