@@ -33,11 +33,14 @@ class SdlAudio {
   // the server keeps most of it in the stream's buffer and the rest in the
   // sink.  Without real-time priority the least that never ran dry with
   // every core busy (measured: 10 ms runs dry on an idle machine, 15, 20
-  // and 25 ms a few times a minute under load); with it, the card's and the
-  // program's threads are woken in time whatever else runs, and the server
-  // is asked for less (docs/sound.md has the measurements).
+  // and 25 ms a few times a minute under load).  With it the card's and the
+  // program's threads are woken in time whatever else runs, but the sound
+  // server's own thread is not: asked for 20 ms, it still broke a tone about
+  // once a minute under load, always with the game's side on time
+  // (docs/sound.md has the measurements), so the server is asked for the
+  // same 30 ms either way.
   static constexpr int kServerLatencyMs = 30;
-  static constexpr int kServerLatencyRealtimeMs = 20;
+  static constexpr int kServerLatencyRealtimeMs = 30;
   // How often the watcher looks whether the card still plays, and tries to
   // open it again once it is gone.
   static constexpr HostTime kWatchPeriod = std::chrono::milliseconds(300);
