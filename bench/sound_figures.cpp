@@ -46,8 +46,16 @@ const Mode kNoRealtime{"_no_rt",
                        "the program without CAP_SYS_NICE, RLIMIT_RTPRIO 0 and RLIMIT_NICE 0 "
                        "(setpriv, prlimit): no real-time priority, no better nice value"};
 
+// The private server's threads real-time as a desktop's are, unless
+// EGGCATCH_BENCH_SOUND_SERVER_RT=0 runs them at normal priority (to compare).
+bool ServerRealtime() {
+  const char* set = std::getenv("EGGCATCH_BENCH_SOUND_SERVER_RT");
+  return !(set && std::string(set) == "0");
+}
+
 SoundGame Play(SoundServerKind server, bool loaded, const Mode& mode, const std::string& what) {
   testing_support::SoundGameOptions options;
+  options.serverRealtime = ServerRealtime();
   options.program = ProgramPath();
   options.wrapper = mode.wrapper;
   options.data = DataFolder();
@@ -82,6 +90,8 @@ struct LoadedPlay {
   double worstLengthErrorMs = 0, worstSilenceErrorMs = 0, worstPitchError = 0;
   double lastNoteCutMs = 0;
   bool refusedSaid = false;  // the program said it had no real-time priority
+  // The fewest of the server's threads seen real-time at a game's start.
+  int serverRealtimeThreads = 1 << 20;
 };
 
 LoadedPlay PlayLoaded(SoundServerKind server, const Mode& mode, double minutes,
@@ -105,6 +115,7 @@ LoadedPlay PlayLoaded(SoundServerKind server, const Mode& mode, double minutes,
     play.worstPitchError = std::max(play.worstPitchError, g.worstPitchError);
     play.lastNoteCutMs = std::max(play.lastNoteCutMs, g.lastNoteCutMs);
     play.refusedSaid = play.refusedSaid || g.errors.find("real-time") != std::string::npos;
+    play.serverRealtimeThreads = std::min(play.serverRealtimeThreads, g.server.realtime);
   }
   play.ran = true;
   return play;
@@ -120,8 +131,10 @@ std::string Counts(const LoadedPlay& p) {
   char text[400];
   std::snprintf(text, sizeof text,
                 "%d games, %.0f s, %d tones, %d not whole and %d pieces over; the stream counted "
-                "%llu stalls, %llu late changes",
-                p.games, p.seconds, p.tones, p.broken, p.extra, p.stalls, p.late);
+                "%llu stalls, %llu late changes; %d of the server's threads real-time in the game "
+                "that had fewest",
+                p.games, p.seconds, p.tones, p.broken, p.extra, p.stalls, p.late,
+                p.games > 0 ? p.serverRealtimeThreads : 0);
   return text;
 }
 
@@ -150,8 +163,18 @@ void ServerFigures(SoundServerKind server, const std::string& suffix, bool withG
   const LoadedPlay loaded = PlayLoaded(server, mode, minutes, suffix + mode.suffix + "-loaded");
   const bool ran = idle.ran && loaded.ran;
   const std::string failure = !idle.ran ? idle.failure : loaded.failure;
-  const std::string path = std::string("the real program, SDL's pulseaudio driver, ") + name +
-                           "'s null sink recorded with parec; " + mode.what;
+  const char* asked = std::getenv("PULSE_LATENCY_MSEC");
+  const std::string path =
+      std::string("the real program, SDL's pulseaudio driver, ") + name +
+      "'s null sink recorded with parec; " + mode.what + "; the server asked for " +
+      (asked && *asked ? std::string(asked) + " ms (PULSE_LATENCY_MSEC)"
+                       : std::string("the program's own latency")) +
+      "; the server's threads " +
+      (server == SoundServerKind::PipeWire
+           ? std::string("as PipeWire sets them")
+           : (ServerRealtime() ? "asked to run real-time" : "at normal priority") +
+                 std::string(" (") + std::to_string(idle.server.realtime) + " of " +
+                 std::to_string(idle.server.threads) + " real-time)");
   const bool goals = withGoals && mode.wrapper.empty();
   char d[1200];
 
@@ -229,6 +252,15 @@ bool Installed(const char* program) {
   return false;
 }
 
+// Which ways are measured: all of them (rt, no_rt, pipewire), or those
+// EGGCATCH_BENCH_SOUND_WAYS names, comma-separated.
+bool Measured(const std::string& way) {
+  const char* set = std::getenv("EGGCATCH_BENCH_SOUND_WAYS");
+  if (!set || !*set) return true;
+  const std::string ways = std::string(",") + set + ",";
+  return ways.find("," + way + ",") != std::string::npos;
+}
+
 }  // namespace
 
 void MeasureSound() {
@@ -237,13 +269,15 @@ void MeasureSound() {
     return;
   }
   const double minutes = LoadedMinutes();
-  ServerFigures(SoundServerKind::PulseAudio, "pulse", true, kRealtime, minutes);
-  if (Installed("setpriv") && Installed("prlimit")) {
+  if (Measured("rt")) ServerFigures(SoundServerKind::PulseAudio, "pulse", true, kRealtime, minutes);
+  if (!Measured("no_rt")) {
+  } else if (Installed("setpriv") && Installed("prlimit")) {
     ServerFigures(SoundServerKind::PulseAudio, "pulse", true, kNoRealtime, minutes);
   } else {
     Note("no setpriv or prlimit: the figures without real-time priority are not measured");
   }
-  if (Installed("pipewire") && Installed("pipewire-pulse") && Installed("wireplumber")) {
+  if (!Measured("pipewire")) {
+  } else if (Installed("pipewire") && Installed("pipewire-pulse") && Installed("wireplumber")) {
     ServerFigures(SoundServerKind::PipeWire, "pipewire", false, kRealtime, 1.0);
   } else {
     Note("no PipeWire (pipewire, pipewire-pulse, wireplumber): its figures are not measured");

@@ -361,6 +361,7 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   SoundServer::Options serverOptions;
   serverOptions.kind = o.server;
   serverOptions.rate = kRate;
+  serverOptions.realtime = o.serverRealtime;
   std::optional<SoundServer> server =
       SoundServer::Start(o.scratch / "server", serverOptions, &game.failure);
   if (!server) return game;
@@ -392,6 +393,7 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   std::vector<std::string> argv = o.wrapper;
   argv.push_back(o.program);
   const pid_t pid = Spawn(argv, options);
+  game.server = server->ThreadScheduling();
   if (pid < 0) {
     game.failure = "the program did not start";
     return game;

@@ -32,6 +32,9 @@ struct SoundGameOptions {
   bool keys = false;
   // Every core kept busy by loops of other processes at normal priority.
   bool loaded = false;
+  // The sound server's threads real-time as a desktop's are (SoundServer's
+  // `realtime`), or at normal priority.
+  bool serverRealtime = true;
   std::chrono::seconds limit{150};
   // More of the program's environment.
   std::map<std::string, std::string> env;
@@ -77,8 +80,9 @@ struct SoundGame {
   // to the click's first sample at the sink, in ms.
   std::vector<double> clickLatencyMs;
   int clicks = 0, catches = 0, misses = 0;
-  TracedSound stats;   // the program's own count
-  std::string errors;  // its standard error
+  TracedSound stats;               // the program's own count
+  SoundServer::Scheduling server;  // how the server's threads ran, as the game started
+  std::string errors;              // its standard error
   // The host time (ms, CLOCK_MONOTONIC) at which the server came back or
   // the new sink was made the default; 0 when nothing happened.
   double eventHostMs = 0;

@@ -2,6 +2,7 @@
 #include "support/pulse_server.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,6 +171,15 @@ std::optional<SoundServer> SoundServer::Start(const fs::path& folder, const Opti
   };
   server.env_ = env;
   if (options.kind == SoundServerKind::PulseAudio) {
+    // Its own daemon.conf, read in place of /etc/pulse/daemon.conf: the
+    // scheduling that PulseAudio ships with (and a desktop's has), or none.
+    fs::create_directories(folder / "config" / "pulse", ec);
+    const char* yes = options.realtime ? "yes" : "no";
+    const fs::path conf = folder / "config" / "pulse" / "daemon.conf";
+    server.env_["PULSE_CONFIG"] = conf.string();
+    std::ofstream(conf) << "high-priority = " << yes
+                        << "\nnice-level = -11\nrealtime-scheduling = " << yes
+                        << "\nrealtime-priority = 5\n";
     server.pids_[0] = server.SpawnPulseAudio();
   } else {
     // PipeWire: a session bus of its own, the graph, its session manager,
@@ -212,13 +222,31 @@ std::optional<SoundServer> SoundServer::Start(const fs::path& folder, const Opti
 
 pid_t SoundServer::SpawnPulseAudio() const {
   const std::string rate = std::to_string(options_.rate);
+  const std::string yes = options_.realtime ? "yes" : "no";
   return SpawnLogged(
       {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-       "--log-target=stderr", "--log-level=" + options_.logLevel, "--log-time=1",
+       "--high-priority=" + yes, "--realtime=" + yes, "--log-target=stderr",
+       "--log-level=" + options_.logLevel, "--log-time=1",
        "--load=module-null-sink sink_name=" + options_.sink + " rate=" + rate +
            " channels=1 format=float32le",
        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()},
       env_, folder_ / "server.log");
+}
+
+SoundServer::Scheduling SoundServer::ThreadScheduling() const {
+  Scheduling s;
+  for (const pid_t pid : pids_) {
+    if (pid <= 0) continue;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
+      const int policy = sched_getscheduler(tid);
+      if (policy < 0) continue;
+      ++s.threads;
+      if (policy == SCHED_FIFO || policy == SCHED_RR) ++s.realtime;
+    }
+  }
+  return s;
 }
 
 bool SoundServer::AwaitAnswer(std::string* why) const {

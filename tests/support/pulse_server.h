@@ -23,6 +23,12 @@ class SoundServer {
     int rate = 48000;
     std::string sink = "eggcatch";
     std::string logLevel = "notice";  // PulseAudio's: error, warn, notice, info, debug
+    // PulseAudio's threads scheduled as a desktop's server has them (there
+    // through RealtimeKit; here directly, where root or RLIMIT_RTPRIO lets
+    // it): the sink's thread SCHED_RR at priority 5, the main thread at
+    // nice -11.  False: both at normal priority.  Set on the command line
+    // and in a daemon.conf of its own, whatever the machine's says.
+    bool realtime = true;
   };
 
   // Starts a server with its files in `folder` (made if missing); nullopt,
@@ -44,6 +50,12 @@ class SoundServer {
   SoundServerKind kind() const { return options_.kind; }
   // What the server wrote to its log.
   std::string Log() const;
+  // How the server's threads run now: how many there are, and how many of
+  // them in a real-time class (SCHED_FIFO or SCHED_RR).
+  struct Scheduling {
+    int threads = 0, realtime = 0;
+  };
+  Scheduling ThreadScheduling() const;
 
   // Runs one of the server's command-line tools against it (pactl ...);
   // its standard output, nullopt when it failed.

@@ -24,20 +24,12 @@ namespace {
 constexpr int kAudioNice = -15;
 constexpr int kProgramNice = -10;
 
-// The real-time priority a thread of this process may take: the wanted one,
-// or less where RLIMIT_RTPRIO sets a lower limit (root and CAP_SYS_NICE
-// are not held to it).
-int AllowedPriority(int wanted) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
-  if (limit.rlim_cur == 0) return wanted;  // only a privileged process can: it may ask for all
-  return std::min(wanted, static_cast<int>(limit.rlim_cur));
-}
-
 // SCHED_FIFO for the calling thread, its children (none) back to normal.
 bool TakeFifo(int priority) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_RTPRIO, &limit) != 0) limit.rlim_cur = RLIM_INFINITY;
   sched_param param{};
-  param.sched_priority = AllowedPriority(priority);
+  param.sched_priority = PriorityWithin(priority, limit.rlim_cur);
   return pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
 }
 
@@ -47,6 +39,11 @@ std::atomic<int> asked{0}, granted{0};  // threads that asked, and got something
 std::atomic<bool> reported{false};
 
 }  // namespace
+
+int PriorityWithin(int wanted, rlim_t limit) {
+  if (limit == RLIM_INFINITY || limit == 0) return wanted;
+  return static_cast<int>(std::min(static_cast<rlim_t>(wanted), limit));
+}
 
 bool RealtimeDirectlyAllowed() {
   bool allowed = false;

@@ -5,6 +5,8 @@
 // through SDL, else a better nice value (RLIMIT_NICE, or RealtimeKit's).
 #pragma once
 
+#include <sys/resource.h>
+
 namespace pc {
 
 enum class ThreadPriority {
@@ -22,6 +24,12 @@ enum class PriorityRole { Audio, Program };
 // threads.
 inline constexpr int kAudioRealtimePriority = 12;
 inline constexpr int kProgramRealtimePriority = 11;
+
+// The real-time priority a thread asks for: `wanted`, or less where the
+// soft RLIMIT_RTPRIO `limit` (RLIM_INFINITY: none) is lower.  A limit of 0
+// leaves `wanted`: then only a privileged process (root, CAP_SYS_NICE) is
+// granted anything, and it is not held to the limit.
+int PriorityWithin(int wanted, rlim_t limit);
 
 // The calling thread: raised as far as the system lets it, in the order
 // above; what it got.  Safe to call once SDL's audio is up (RealtimeKit is
