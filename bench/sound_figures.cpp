@@ -46,16 +46,22 @@ const Mode kNoRealtime{"_no_rt",
                        "the program without CAP_SYS_NICE, RLIMIT_RTPRIO 0 and RLIMIT_NICE 0 "
                        "(setpriv, prlimit): no real-time priority, no better nice value"};
 
-// The private server's threads real-time as a desktop's are, unless
-// EGGCATCH_BENCH_SOUND_SERVER_RT=0 runs them at normal priority (to compare).
-bool ServerRealtime() {
+// The private server's threads real-time as a desktop's are (the sink's
+// thread SCHED_RR, the main thread nice -11), unless
+// EGGCATCH_BENCH_SOUND_SERVER_RT says otherwise: 0 runs them at normal
+// priority, `all` puts the main thread in SCHED_FIFO too (which no
+// desktop does), to compare.
+std::string ServerScheduling() {
   const char* set = std::getenv("EGGCATCH_BENCH_SOUND_SERVER_RT");
-  return !(set && std::string(set) == "0");
+  const std::string s = set ? set : "";
+  return s == "0" || s == "all" ? s : "desktop";
 }
+bool ServerRealtime() { return ServerScheduling() != "0"; }
 
 SoundGame Play(SoundServerKind server, bool loaded, const Mode& mode, const std::string& what) {
   testing_support::SoundGameOptions options;
   options.serverRealtime = ServerRealtime();
+  options.serverMainThreadRealtime = ServerScheduling() == "all";
   options.program = ProgramPath();
   options.wrapper = mode.wrapper;
   options.data = DataFolder();
@@ -138,11 +144,17 @@ std::string Counts(const LoadedPlay& p) {
   return text;
 }
 
+// The click's latency, and its parts: the game's (key to the click's due
+// time), and the server's queue ahead of its sink as the server reports it.
 std::string LatencyText(const SoundGame& g) {
-  char text[200];
-  std::snprintf(text, sizeof text, "median of %zu clicks (min %.2f, max %.2f)",
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "median of %zu clicks (min %.2f, max %.2f); of that the game's share (key to "
+                "the click's due time) median %.2f ms; the server held %.2f ms of the stream "
+                "ahead of its sink, configured at %.2f ms",
                 g.clickLatencyMs.size(), Percentile(g.clickLatencyMs, 0),
-                Percentile(g.clickLatencyMs, 1));
+                Percentile(g.clickLatencyMs, 1), Median(g.clickReactionMs), g.serverBufferMs,
+                g.sinkConfiguredMs);
   return text;
 }
 
@@ -166,13 +178,15 @@ void ServerFigures(SoundServerKind server, const std::string& suffix, bool withG
   const char* asked = std::getenv("PULSE_LATENCY_MSEC");
   const std::string path =
       std::string("the real program, SDL's pulseaudio driver, ") + name +
-      "'s null sink recorded with parec; " + mode.what + "; the server asked for " +
+      "'s null sink recorded with parec; " + mode.what + "; the program asked the server for " +
       (asked && *asked ? std::string(asked) + " ms (PULSE_LATENCY_MSEC)"
                        : std::string("the program's own latency")) +
       "; the server's threads " +
       (server == SoundServerKind::PipeWire
            ? std::string("as PipeWire sets them")
-           : (ServerRealtime() ? "asked to run real-time" : "at normal priority") +
+           : (ServerScheduling() == "all" ? "all real-time (EGGCATCH_BENCH_SOUND_SERVER_RT=all)"
+              : ServerRealtime() ? "as a desktop's: the sink's real-time, the main one nice -11"
+                                 : "at normal priority (EGGCATCH_BENCH_SOUND_SERVER_RT=0)") +
                  std::string(" (") + std::to_string(idle.server.realtime) + " of " +
                  std::to_string(idle.server.threads) + " real-time)");
   const bool goals = withGoals && mode.wrapper.empty();

@@ -12,8 +12,10 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -87,6 +89,13 @@ class BusyCores {
  private:
   std::vector<pid_t> pids_;
 };
+
+// The number of microseconds after the first `label` in pactl's text; 0
+// when there is none.
+double UsecAfter(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? 0.0 : std::atof(text.c_str() + at + label.size());
+}
 
 double Ms(double samples) { return samples * 1000.0 / kRate; }
 double Ms(pc::MachineTime t) { return pc::ToMilliseconds(t); }
@@ -362,6 +371,7 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   serverOptions.kind = o.server;
   serverOptions.rate = kRate;
   serverOptions.realtime = o.serverRealtime;
+  serverOptions.realtimeMainThread = o.serverMainThreadRealtime;
   std::optional<SoundServer> server =
       SoundServer::Start(o.scratch / "server", serverOptions, &game.failure);
   if (!server) return game;
@@ -409,7 +419,16 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
     }
     if (!window.empty())
       Output({"xdotool", "windowfocus", "--sync", window}, o.scratch, display.name());
+    // The server asked about the stream once it plays.
+    std::thread ask([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      const std::optional<std::string> inputs = server->Tool("pactl list sink-inputs");
+      const std::optional<std::string> sinks = server->Tool("pactl list sinks");
+      game.serverBufferMs = UsecAfter(inputs.value_or(""), "Buffer Latency: ") / 1000.0;
+      game.sinkConfiguredMs = UsecAfter(sinks.value_or(""), "configured ") / 1000.0;
+    });
     PlayWatching(pid, started, o, display.name(), trace);
+    ask.join();
   }
   std::vector<std::unique_ptr<MonitorRecorder>> more;
   if (o.event != SoundGameOptions::ServerEvent::None) {
@@ -506,6 +525,7 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
         for (const Piece& p : pieces) {
           if (p.recording == h.recording && std::abs(Ms(p.tone.start) - h.startMs) < 1e-9) {
             game.clickLatencyMs.push_back(p.hostMs - Ms(key.at));
+            game.clickReactionMs.push_back(Ms(h.sounded.due - key.at));
             break;
           }
         }

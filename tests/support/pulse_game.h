@@ -35,6 +35,7 @@ struct SoundGameOptions {
   // The sound server's threads real-time as a desktop's are (SoundServer's
   // `realtime`), or at normal priority.
   bool serverRealtime = true;
+  bool serverMainThreadRealtime = false;  // SoundServer's `realtimeMainThread`
   std::chrono::seconds limit{150};
   // More of the program's environment.
   std::map<std::string, std::string> env;
@@ -79,6 +80,13 @@ struct SoundGame {
   // Each pose key that the game took at once: from the window's key press
   // to the click's first sample at the sink, in ms.
   std::vector<double> clickLatencyMs;
+  // Of each: from the key press to the click's due time (the game's share:
+  // its next look at the keyboard, and what it draws first).
+  std::vector<double> clickReactionMs;
+  // What the server said of the program's stream while it played, in ms
+  // (pactl's "Buffer Latency", the queue in the server ahead of the sink,
+  // and the sink's latency as configured); 0 when it could not be asked.
+  double serverBufferMs = 0, sinkConfiguredMs = 0;
   int clicks = 0, catches = 0, misses = 0;
   TracedSound stats;               // the program's own count
   SoundServer::Scheduling server;  // how the server's threads ran, as the game started

@@ -240,7 +240,7 @@ SoundServer::Scheduling SoundServer::ThreadScheduling() const {
     std::error_code ec;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
       const pid_t tid = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
-      const int policy = sched_getscheduler(tid);
+      const int policy = sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK;
       if (policy < 0) continue;
       ++s.threads;
       if (policy == SCHED_FIFO || policy == SCHED_RR) ++s.realtime;
@@ -259,7 +259,17 @@ bool SoundServer::AwaitAnswer(std::string* why) const {
         return false;
       }
     }
-    if (fs::exists(socket_) && Tool("pactl info")) return true;
+    if (fs::exists(socket_) && Tool("pactl info")) {
+      if (options_.realtimeMainThread && options_.kind == SoundServerKind::PulseAudio) {
+        sched_param param{};
+        param.sched_priority = 5;
+        if (sched_setscheduler(pids_[0], SCHED_FIFO, &param) != 0) {
+          if (why) *why = "the sound server's main thread could not be made real-time";
+          return false;
+        }
+      }
+      return true;
+    }
     if (Clock::now() > end) {
       if (why) *why = "the sound server did not answer within 10 s:\n" + Log();
       return false;

@@ -29,6 +29,11 @@ class SoundServer {
     // nice -11.  False: both at normal priority.  Set on the command line
     // and in a daemon.conf of its own, whatever the machine's says.
     bool realtime = true;
+    // Also the main thread, which passes the streams' data and the sink's
+    // requests for more between the clients and the sink's thread, in
+    // SCHED_FIFO at 5 (where the test may: root, RLIMIT_RTPRIO): what no
+    // desktop's PulseAudio does, to find out what a dropout waited for.
+    bool realtimeMainThread = false;
   };
 
   // Starts a server with its files in `folder` (made if missing); nullopt,
