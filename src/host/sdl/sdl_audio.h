@@ -35,9 +35,11 @@ class SdlAudio {
   // every core busy (measured: 10 ms runs dry on an idle machine, 15, 20
   // and 25 ms a few times a minute under load).  With it the card's and the
   // program's threads are woken in time whatever else runs, but the sound
-  // server's own thread is not: asked for 20 ms, it still broke a tone about
-  // once a minute under load, always with the game's side on time
-  // (docs/sound.md has the measurements), so the server is asked for the
+  // server's main thread, which passes the stream's data on to its sink, is
+  // not real-time on any desktop: asked for 13 or 20 ms, a server run as a
+  // desktop's broke one or two tones a minute under load, always with the
+  // game's side on time, and none with its main thread real-time too
+  // (docs/sound.md has the measurements).  So the server is asked for the
   // same 30 ms either way.
   static constexpr int kServerLatencyMs = 30;
   static constexpr int kServerLatencyRealtimeMs = 30;
