@@ -204,7 +204,7 @@ async function loadFigures(browser, server) {
 
 function sizeFigures() {
   const files = ['eggcatch.html', 'page.js', 'eggcatch.js', 'eggcatch.wasm', 'eggcatch.data', 'eggcatch.data.js',
-    'speaker-worklet.js'];
+    'speaker-player.js'];
   let plain = 0;
   let gzip = 0;
   for (const f of files) {

@@ -73,14 +73,11 @@ EM_JS(void, page_machine_time, (double ms), { Module.eggcatch.machineTime(ms); }
 // while it runs (and not more), handing over the picture and a block of
 // sound each time.
 constexpr double kRunAheadMs = 25.0;
-// The depth of the page player's cushion (web/page.js asks the player for
-// it): the sound starts this far back in machine time, so that its first
-// block fills the cushion at once.
-constexpr pc::MachineTime kSoundLead = std::chrono::milliseconds(10);
-// Samples go to the page this far ahead of the host's clock (more than a
-// wake's run ahead, so the player has the next block before it needs it),
-// and a long sleep wakes at least every kSoundSlice while the sound plays,
-// to hand over the next block.  web/page.js tells the player both.
+// Samples go to the page this far ahead of the host's clock: more than a
+// wake's run ahead, so that the page has the next block before it is due
+// even when its timer fires late, and a long sleep wakes at least every
+// kSoundSlice while the sound plays, to hand over the next block.
+// web/page.js tells its player the first.
 constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(40);
 constexpr pc::web::PageTime kSoundSlice{kRunAheadMs};
 
@@ -212,11 +209,11 @@ void WebFace::Yield(PageTime time, MachineTime now) {
     // sound only from then on), from that key's machine time on, however
     // long the browser took to start its sound.
     if (!soundFrom_ && !keys_.empty()) {
-      soundFrom_ = std::max(MachineTime::zero(), now - kSoundLead);
+      soundFrom_ = now;
       speaker_.KeepFrom(*soundFrom_);
     }
     if (const int rate = page_audio_rate(); rate > 0) {
-      speaker_.Start(rate, soundFrom_.value_or(std::max(MachineTime::zero(), now - kSoundLead)));
+      speaker_.Start(rate, soundFrom_.value_or(now));
     }
   }
 }

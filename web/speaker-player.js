@@ -1,0 +1,146 @@
+// The PC speaker's player: it plays the samples that the program renders in
+// machine time, block after block, each at its place on the audio context's
+// clock.  Only the runs of sound become AudioBufferSourceNodes; silence is
+// no node at all, only a later start for the next run, so the browser's
+// audio thread mixes nothing while the speaker is quiet and the page does
+// not wake for it.  The blocks come up to `aheadMs` before they are due;
+// the first after a stop (or an underrun: the page stalled) starts `leadMs`
+// from the context's present.  When the schedule has run deeper than it
+// should (the sound started late after its first key, the program caught up
+// after a stall, the clocks drifted), silent samples are left out until it is
+// back there, so that no sound is cut; past `limitMs` what is scheduled is
+// dropped outright and the schedule starts again.
+(function () {
+  'use strict';
+
+  // Samples of exact silence in a row that end a run of sound (the square
+  // wave's edges never hold so many).
+  const QUIET = 8;
+
+  class SpeakerPlayer {
+    constructor(context, destination, options = {}) {
+      this.context = context;
+      this.destination = destination;
+      this.rate = context.sampleRate;
+      const frames = (ms) => Math.round((ms * this.rate) / 1000);
+      this.lead = frames(options.leadMs ?? 10);
+      this.target = this.lead + frames(options.aheadMs ?? 40);
+      this.slack = this.target + frames(options.slackMs ?? 30);
+      this.limit = Math.max(this.slack, frames(options.limitMs ?? 2000));
+      // The context frame of the next sample, or null: nothing scheduled.
+      this.next = null;
+      this.catchingUp = false;
+      this.quiet = QUIET;  // silent samples in a row so far
+      this.nodes = [];           // { node, end } of the runs not yet over
+      this.accepted = 0;         // samples placed on the clock
+      // The context's times of the first samples of runs of sound (for
+      // the benchmark's latency), the newest last.
+      this.onsets = [];
+      const player = this;
+      this.stats = {
+        received: 0, underruns: 0, dropped: 0, skipped: 0, peak: 0, runs: 0,
+        // Samples whose time on the context's clock has come.
+        get played() { return Math.max(0, player.accepted - player.ahead()); },
+        get level() { return player.ahead(); },
+      };
+    }
+
+    now() { return Math.floor(this.context.currentTime * this.rate); }
+
+    // Frames scheduled ahead of the context's present.
+    ahead() { return this.next === null ? 0 : Math.max(0, this.next - this.now()); }
+
+    // Stops every run still to play and forgets the schedule: a new
+    // program run starts on a fresh one.
+    reset() {
+      for (const { node } of this.nodes) {
+        try { node.stop(); } catch { /* never started or already over */ }
+      }
+      this.nodes = [];
+      this.next = null;
+      this.catchingUp = false;
+      this.quiet = QUIET;
+    }
+
+    // Places the next block of samples, in order after the last.
+    play(samples) {
+      const now = this.now();
+      this.stats.received += samples.length;
+      this.nodes = this.nodes.filter((n) => n.end > now);
+      if (this.next !== null && this.next < now) {
+        // The page was late: what should have played by now could not.
+        ++this.stats.underruns;
+        this.next = null;
+      }
+      if (this.next === null) {
+        this.next = now + this.lead;
+        this.quiet = QUIET;
+      }
+      if (this.next - now + samples.length > this.limit) {
+        // Far too deep: only the newest samples are kept.
+        this.stats.dropped += this.next - now;
+        this.reset();
+        this.next = now + this.lead;
+        const keep = this.target - this.lead;
+        if (samples.length > keep) {
+          this.stats.dropped += samples.length - keep;
+          samples = samples.subarray(samples.length - keep);
+        }
+      }
+      let i = 0;
+      const n = samples.length;
+      while (i < n) {
+        // Silence: only time, less of it while the schedule is too deep.
+        const from = i;
+        while (i < n && samples[i] === 0) ++i;
+        let silent = i - from;
+        if (this.next - now > this.slack) this.catchingUp = true;
+        if (this.catchingUp) {
+          const skip = Math.min(silent, this.next - now - this.target);
+          if (skip > 0) {
+            this.stats.skipped += skip;
+            silent -= skip;
+          }
+          if (this.next + silent - now <= this.target) this.catchingUp = false;
+        }
+        this.next += silent;
+        this.accepted += silent;
+        this.quiet += silent;
+        if (i >= n) break;
+        // A run of sound: up to the first long enough silence.
+        const first = i;
+        let last = i;
+        while (i < n && i - last <= QUIET) {
+          if (samples[i] !== 0) last = i;
+          ++i;
+        }
+        i = last + 1;
+        this.schedule(samples.subarray(first, i));
+      }
+    }
+
+    schedule(run) {
+      const at = this.next;
+      const buffer = this.context.createBuffer(1, run.length, this.rate);
+      buffer.copyToChannel(run, 0);
+      const node = new AudioBufferSourceNode(this.context, { buffer });
+      node.connect(this.destination);
+      node.start(at / this.rate);
+      this.nodes.push({ node, end: at + run.length });
+      ++this.stats.runs;
+      // Where the run starts, if silence came before it.
+      if (this.quiet >= QUIET) {
+        this.onsets.push(at / this.rate);
+        if (this.onsets.length > 100) this.onsets.splice(0, this.onsets.length - 100);
+      }
+      let peak = this.stats.peak;
+      for (let k = 0; k < run.length; ++k) peak = Math.max(peak, Math.abs(run[k]));
+      this.stats.peak = peak;
+      this.quiet = 0;
+      this.next += run.length;
+      this.accepted += run.length;
+    }
+  }
+
+  window.SpeakerPlayer = SpeakerPlayer;
+})();
