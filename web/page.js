@@ -467,10 +467,10 @@
     }
     outputGain = context.createGain();
     outputGain.connect(context.destination);
-    // As the program hands its sound over (src/host/web/web_face.cpp):
-    // samples up to kSoundAhead before they are due.
+    // Each block at least 15 ms before it is due: the program's timer
+    // may fire that late on a busy machine.
     const player = new window.SpeakerPlayer(context, outputGain,
-      { leadMs: 10, aheadMs: 40, slackMs: 30, limitMs: 2000 });
+      { leadMs: 15, slackMs: 30, windowMs: 500, limitMs: 2000 });
     sound.player = player;
     page.audio.player = player.stats;
     page.audio.onsets = player.onsets;

@@ -3,13 +3,14 @@
 // clock.  Only the runs of sound become AudioBufferSourceNodes; silence is
 // no node at all, only a later start for the next run, so the browser's
 // audio thread mixes nothing while the speaker is quiet and the page does
-// not wake for it.  The blocks come up to `aheadMs` before they are due;
-// the first after a stop (or an underrun: the page stalled) starts `leadMs`
-// from the context's present.  When the schedule has run deeper than it
-// should (the sound started late after its first key, the program caught up
-// after a stall, the clocks drifted), silent samples are left out until it is
-// back there, so that no sound is cut; past `limitMs` what is scheduled is
-// dropped outright and the schedule starts again.
+// not wake for it.  The first block after a stop (or an underrun: the page
+// stalled) starts `leadMs` from the context's present.  When the schedule
+// has run deeper than that at the blocks' arrivals (the sound started late
+// after its first key, the program caught up after a stall, the context's
+// clock moves in steps, the clocks drifted), silent samples are left out
+// until it is back there, so that no sound is cut and none is later than it
+// need be; when it runs short, silence is added; past `limitMs` what is scheduled is dropped outright and the
+// schedule starts again.
 (function () {
   'use strict';
 
@@ -23,22 +24,26 @@
       this.destination = destination;
       this.rate = context.sampleRate;
       const frames = (ms) => Math.round((ms * this.rate) / 1000);
-      this.lead = frames(options.leadMs ?? 10);
-      this.target = this.lead + frames(options.aheadMs ?? 40);
-      this.slack = this.target + frames(options.slackMs ?? 30);
+      this.lead = frames(options.leadMs ?? 15);
+      this.slack = this.lead + frames(options.slackMs ?? 30);
+      this.window = frames(options.windowMs ?? 500);
       this.limit = Math.max(this.slack, frames(options.limitMs ?? 2000));
       // The context frame of the next sample, or null: nothing scheduled.
       this.next = null;
-      this.catchingUp = false;
+      // Silent samples still to leave out, and the least time a block had
+      // before it was due since `since`.
+      this.trim = 0;
+      this.lowest = Infinity;
+      this.since = 0;
       this.quiet = QUIET;  // silent samples in a row so far
-      this.nodes = [];           // { node, end } of the runs not yet over
-      this.accepted = 0;         // samples placed on the clock
+      this.nodes = [];     // { node, end } of the runs not yet over
+      this.accepted = 0;   // samples placed on the clock
       // The context's times of the first samples of runs of sound (for
       // the benchmark's latency), the newest last.
       this.onsets = [];
       const player = this;
       this.stats = {
-        received: 0, underruns: 0, dropped: 0, skipped: 0, peak: 0, runs: 0,
+        received: 0, underruns: 0, dropped: 0, skipped: 0, added: 0, peak: 0, runs: 0,
         // Samples whose time on the context's clock has come.
         get played() { return Math.max(0, player.accepted - player.ahead()); },
         get level() { return player.ahead(); },
@@ -58,8 +63,32 @@
       }
       this.nodes = [];
       this.next = null;
-      this.catchingUp = false;
       this.quiet = QUIET;
+      this.trim = 0;
+      this.lowest = Infinity;
+    }
+
+    // How much silence to leave out (or, below zero, to add): the schedule
+    // is kept `lead` ahead of the context at the blocks' arrivals, the least
+    // of them over a window, so that the sound is as early as the page's
+    // wakes allow; a schedule far too deep is brought back at once, and one
+    // that has run short (the context's clock runs faster than the page's)
+    // gains silence before it runs dry.
+    measure(now) {
+      const depth = this.next - now;
+      if (depth > this.slack + Math.max(0, this.trim)) this.trim = depth - this.lead;
+      else if (depth < this.lead / 2 && this.trim >= 0) this.trim = depth - this.lead;
+      if (this.trim !== 0) {
+        this.lowest = Infinity;
+        this.since = now;
+        return;
+      }
+      this.lowest = Math.min(this.lowest, depth);
+      if (now - this.since >= this.window) {
+        if (this.lowest > this.lead) this.trim = this.lowest - this.lead;
+        this.lowest = Infinity;
+        this.since = now;
+      }
     }
 
     // Places the next block of samples, in order after the last.
@@ -70,23 +99,25 @@
       if (this.next !== null && this.next < now) {
         // The page was late: what should have played by now could not.
         ++this.stats.underruns;
-        this.next = null;
+        this.reset();
       }
       if (this.next === null) {
         this.next = now + this.lead;
-        this.quiet = QUIET;
+        this.since = now;
       }
       if (this.next - now + samples.length > this.limit) {
         // Far too deep: only the newest samples are kept.
         this.stats.dropped += this.next - now;
         this.reset();
         this.next = now + this.lead;
-        const keep = this.target - this.lead;
+        this.since = now;
+        const keep = this.slack - this.lead;
         if (samples.length > keep) {
           this.stats.dropped += samples.length - keep;
           samples = samples.subarray(samples.length - keep);
         }
       }
+      this.measure(now);
       let i = 0;
       const n = samples.length;
       while (i < n) {
@@ -94,14 +125,15 @@
         const from = i;
         while (i < n && samples[i] === 0) ++i;
         let silent = i - from;
-        if (this.next - now > this.slack) this.catchingUp = true;
-        if (this.catchingUp) {
-          const skip = Math.min(silent, this.next - now - this.target);
-          if (skip > 0) {
-            this.stats.skipped += skip;
-            silent -= skip;
-          }
-          if (this.next + silent - now <= this.target) this.catchingUp = false;
+        if (this.trim > 0) {
+          const skip = Math.min(silent, this.trim);
+          this.trim -= skip;
+          this.stats.skipped += skip;
+          silent -= skip;
+        } else if (this.trim < 0 && this.quiet + silent >= QUIET) {
+          this.stats.added += -this.trim;
+          silent -= this.trim;
+          this.trim = 0;
         }
         this.next += silent;
         this.accepted += silent;
