@@ -4,7 +4,8 @@
 // no node at all, only a later start for the next run, so the browser's
 // audio thread mixes nothing while the speaker is quiet and the page does
 // not wake for it.  The first block after a stop (or an underrun: the page
-// stalled) starts `leadMs` from the context's present.  When the schedule
+// stalled) starts `leadMs` from the context's present; each underrun makes
+// that lead a little longer.  When the schedule
 // has run deeper than that at the blocks' arrivals (the sound started late
 // after its first key, the program caught up after a stall, the context's
 // clock moves in steps, the clocks drifted), silent samples are left out
@@ -25,6 +26,9 @@
       this.rate = context.sampleRate;
       const frames = (ms) => Math.round((ms * this.rate) / 1000);
       this.lead = frames(options.leadMs ?? 15);
+      // Each underrun adds this to the lead, up to the most.
+      this.leadStep = frames(options.leadStepMs ?? 5);
+      this.mostLead = frames(options.mostLeadMs ?? 40);
       this.slack = this.lead + frames(options.slackMs ?? 30);
       this.window = frames(options.windowMs ?? 500);
       this.limit = Math.max(this.slack, frames(options.limitMs ?? 2000));
@@ -47,6 +51,7 @@
         // Samples whose time on the context's clock has come.
         get played() { return Math.max(0, player.accepted - player.ahead()); },
         get level() { return player.ahead(); },
+        get leadMs() { return (player.lead * 1000) / player.rate; },
       };
     }
 
@@ -71,12 +76,13 @@
     // How much silence to leave out (or, below zero, to add): the schedule
     // is kept `lead` ahead of the context at the blocks' arrivals, the least
     // of them over a window, so that the sound is as early as the page's
-    // wakes allow; a schedule far too deep is brought back at once, and one
+    // wakes allow; a schedule far too deep is brought back at once to
+    // `slack` (the window then finds how much more can go), and one
     // that has run short (the context's clock runs faster than the page's)
     // gains silence before it runs dry.
     measure(now) {
       const depth = this.next - now;
-      if (depth > this.slack + Math.max(0, this.trim)) this.trim = depth - this.lead;
+      if (depth > this.slack + Math.max(0, this.trim)) this.trim = depth - this.slack;
       else if (depth < this.lead / 2 && this.trim >= 0) this.trim = depth - this.lead;
       if (this.trim !== 0) {
         this.lowest = Infinity;
@@ -98,24 +104,25 @@
       this.nodes = this.nodes.filter((n) => n.end > now);
       if (this.next !== null && this.next < now) {
         // The page was late: what should have played by now could not.
+        // Its wakes are later than the lead allowed for, so the lead grows.
         ++this.stats.underruns;
         this.reset();
+        this.lead = Math.min(this.mostLead, this.lead + this.leadStep);
       }
-      if (this.next === null) {
-        this.next = now + this.lead;
-        this.since = now;
-      }
-      if (this.next - now + samples.length > this.limit) {
+      const depth = this.next === null ? this.lead : this.next - now;
+      if (depth + samples.length > this.limit) {
         // Far too deep: only the newest samples are kept.
-        this.stats.dropped += this.next - now;
+        if (this.next !== null) this.stats.dropped += this.next - now;
         this.reset();
-        this.next = now + this.lead;
-        this.since = now;
         const keep = this.slack - this.lead;
         if (samples.length > keep) {
           this.stats.dropped += samples.length - keep;
           samples = samples.subarray(samples.length - keep);
         }
+      }
+      if (this.next === null) {
+        this.next = now + this.lead;
+        this.since = now;
       }
       this.measure(now);
       let i = 0;
@@ -126,10 +133,14 @@
         while (i < n && samples[i] === 0) ++i;
         let silent = i - from;
         if (this.trim > 0) {
-          const skip = Math.min(silent, this.trim);
-          this.trim -= skip;
-          this.stats.skipped += skip;
-          silent -= skip;
+          // Every gap keeps at least QUIET samples, so that runs of sound
+          // stay apart and a few zeros within a tone are never touched.
+          const skip = Math.min(this.trim, silent, this.quiet + silent - QUIET);
+          if (skip > 0) {
+            this.trim -= skip;
+            this.stats.skipped += skip;
+            silent -= skip;
+          }
         } else if (this.trim < 0 && this.quiet + silent >= QUIET) {
           this.stats.added += -this.trim;
           silent -= this.trim;

@@ -90,32 +90,36 @@ function switches(pid, byThread = null) {
 }
 
 // The browser's processes that draw and sound the page: { renderers, gpu },
-// each a list of { id }.  In Firefox a page runs in a content process of
-// the "tab" kind, and the picture is put together in its GPU process
-// where there is one, else in the browser's own (its parent process).
+// each a list of { id }.  In Firefox a page runs in a "Web Content"
+// process, and the picture is put together in its GPU process where there
+// is one, else in the browser's own (its parent process).
 async function processes(browser) {
   if (inFirefox) {
     const root = browser.process().pid;
-    const children = (pid) => {
+    // Every process, by its parent.
+    const byParent = new Map();
+    for (const entry of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
       try {
-        return fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
+        const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+        const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+        if (!byParent.has(parent)) byParent.set(parent, []);
+        byParent.get(parent).push(Number(entry));
       } catch {
-        return [];
+        // gone meanwhile
       }
-    };
+    }
     const all = [];
     for (let todo = [root]; todo.length;) {
       const pid = todo.pop();
       all.push(pid);
-      todo.push(...children(pid));
+      todo.push(...(byParent.get(pid) || []));
     }
-    const args = (pid) => { try { return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0'); } catch { return []; } };
-    const kind = (pid) => {
-      const a = args(pid).filter(Boolean);
-      return a.includes('-contentproc') ? a[a.length - 1] : 'parent';
-    };
-    const renderers = all.filter((pid) => kind(pid) === 'tab').map((id) => ({ id }));
-    const gpuProcesses = all.filter((pid) => kind(pid) === 'gpu');
+    // Each process's kind by its name: "Web Content", "GPU Process",
+    // "Utility Process" (sound), the browser's own "firefox-esr", ...
+    const kind = (pid) => { try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch { return ''; } };
+    const renderers = all.filter((pid) => kind(pid) === 'Web Content').map((id) => ({ id }));
+    const gpuProcesses = all.filter((pid) => kind(pid) === 'GPU Process');
     const gpu = (gpuProcesses.length ? gpuProcesses : [root]).map((id) => ({ id }));
     say(`firefox processes: ${all.map((pid) => `${pid} ${kind(pid)}`).join(', ')}`);
     return { renderers, gpu };
@@ -223,6 +227,8 @@ async function latencyFigures(browser, server) {
     if (r) latencies.push(r);
     say(key, r);
   }
+  say('player', await page.evaluate(() => JSON.stringify(Object.assign({}, window.eggcatchPage.audio.player,
+    { played: window.eggcatchPage.audio.player.played }))));
   const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
     return sorted.length ? sorted[sorted.length >> 1].toFixed(1) : 'nan';
