@@ -396,10 +396,11 @@
 
   // --- sound: scheduled runs of the speaker's samples (speaker-player.js) --
   const sound = { context: null, player: null, off: false };
-  // The hardware buffer the page asks for: 20 ms, so that the browser's
-  // audio thread wakes 50 times a second rather than a hundred, for a few
-  // milliseconds more of latency.
-  const SOUND_BUFFER_S = 0.02;
+  // The output buffer the page asks for: 12 ms.  Chromium's "interactive"
+  // (10 ms) wakes its audio thread about 170 times a second, 12 ms about
+  // 130, 20 ms about 95, and each step up adds to the output latency it
+  // reports: 42, 55 and 84 ms in docs/page.md's measurements.
+  const SOUND_BUFFER_S = 0.012;
   // All of the page's sound passes through this node on its way to the
   // output (the volume's place).
   let outputGain = null;
