@@ -469,9 +469,11 @@
     outputGain = context.createGain();
     outputGain.connect(context.destination);
     // Each block at least 15 ms before it is due: the program's timer
-    // may fire that late on a busy machine.
+    // may fire that late on a busy machine.  The program hands over
+    // samples up to kSoundAhead (src/host/web/web_face.cpp) before they
+    // are due.
     const player = new window.SpeakerPlayer(context, outputGain,
-      { leadMs: 15, slackMs: 30, windowMs: 500, limitMs: 2000 });
+      { leadMs: 15, slackMs: 30, aheadMs: 95, windowMs: 500, limitMs: 2000 });
     sound.player = player;
     page.audio.player = player.stats;
     page.audio.onsets = player.onsets;

@@ -5,13 +5,12 @@
 // audio thread mixes nothing while the speaker is quiet and the page does
 // not wake for it.  The first block after a stop (or an underrun: the page
 // stalled) starts `leadMs` from the context's present; each underrun makes
-// that lead a little longer.  When the schedule
-// has run deeper than that at the blocks' arrivals (the sound started late
-// after its first key, the program caught up after a stall, the context's
-// clock moves in steps, the clocks drifted), silent samples are left out
-// until it is back there, so that no sound is cut and none is later than it
-// need be; when it runs short, silence is added; past `limitMs` what is scheduled is dropped outright and the
-// schedule starts again.
+// that lead a little longer.  When the schedule has run deeper than that at
+// the blocks' arrivals (the sound started late after its first key, the
+// context's clock moves in steps, the clocks drift), silent samples are left
+// out until it is back there, so that no sound is cut and none is later
+// than it need be; when it runs short, silence is added; past `limitMs`
+// what is scheduled is dropped outright and the schedule starts again.
 (function () {
   'use strict';
 
@@ -30,6 +29,7 @@
       this.leadStep = frames(options.leadStepMs ?? 5);
       this.mostLead = frames(options.mostLeadMs ?? 40);
       this.slack = this.lead + frames(options.slackMs ?? 30);
+      this.ceiling = this.slack + frames(options.aheadMs ?? 100);
       this.window = frames(options.windowMs ?? 500);
       this.limit = Math.max(this.slack, frames(options.limitMs ?? 2000));
       // The context frame of the next sample, or null: nothing scheduled.
@@ -132,6 +132,11 @@
         const from = i;
         while (i < n && samples[i] === 0) ++i;
         let silent = i - from;
+        // A block reaches at most `aheadMs` past its arrival; silence that
+        // would reach further (the first block after a late start holds
+        // all the sound since its key) is left out at once.
+        const over = this.next + silent - now - this.ceiling;
+        if (over > Math.max(0, this.trim)) this.trim = over;
         if (this.trim > 0) {
           // Every gap keeps at least QUIET samples, so that runs of sound
           // stay apart and a few zeros within a tone are never touched.

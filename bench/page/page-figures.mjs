@@ -153,7 +153,9 @@ async function cpuFigures(browser, server) {
   const { context, page } = await openPage(browser, server);
   await page.keyboard.press('g');
   await waitFor(() => page.evaluate(() => (window.eggcatchPage.audio.player?.played ?? 0) > 0));
-  await sleep(2000);
+  // Idle from here: the page wakes more often for 3 s after a key
+  // (src/host/web/web_face.cpp), then settles.
+  await sleep(4000);
   const { renderers, gpu } = await processes(browser);
   const cpuNow = (p) => { try { return cpuSeconds(p.id); } catch { return 0; } };
   const seconds = Number(process.env.EGGCATCH_PAGE_BENCH_SECONDS || 10);

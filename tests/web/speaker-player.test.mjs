@@ -154,6 +154,9 @@ describe('the speaker player', () => {
       what: 'a backlog (the sound started late after its key) is caught up in silence',
       options: { firstMs: 900 },
       deeper: true,
+      // At once: the first block reaches no further than the next ones may,
+      // but for its sound, which cannot be left out.
+      firstDepthMs: 15 + 30 + 100,
     },
     {
       what: 'a context\'s clock slower than the page\'s is caught up in silence',
@@ -176,6 +179,11 @@ describe('the speaker player', () => {
       const stream = rendered(10000, tones);
       const depths = play(player, context, stream, c.options);
       assertWhole(context, stream);
+      if (c.firstDepthMs) {
+        const sound = runs(stream.subarray(0, ms(c.options.firstMs)));
+        const most = ms(c.firstDepthMs) + sound.reduce((n, [first, end]) => n + end - first + 8, 0);
+        assert.ok(depths[0] <= most, `${depths[0] / 48} ms deep after the first block, more than ${most / 48}`);
+      }
       assert.equal(player.stats.underruns, 0, 'never dry');
       assert.ok(c.deeper ? player.stats.skipped > 0 : player.stats.added > 0, JSON.stringify(player.stats));
       // In the last seconds the schedule stays near its lead.

@@ -75,14 +75,14 @@ EM_JS(void, page_machine_time, (double ms), { Module.eggcatch.machineTime(ms); }
 // much later: so while the player is at the keys (the last key at most
 // kKeysActive ago) the machine runs ahead less and wakes more often, and
 // in idle play it wakes seldom.
-constexpr pc::web::PageTime kIdleRunAhead{50.0};
+constexpr pc::web::PageTime kIdleRunAhead{80.0};
 constexpr pc::web::PageTime kKeysRunAhead{20.0};
 constexpr pc::web::PageTime kKeysActive{3000.0};
 // Samples go to the page this far ahead of the host's clock: at least a
-// wake's run ahead, so that the page has a wake's block at once, and a long
-// sleep wakes at least every kSoundSlice while the sound plays, to hand over
-// the next block.
-constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(65);
+// wake's run ahead, so that the page has a wake's block at once (web/page.js
+// tells its player), and a long sleep wakes at least every kSoundSlice while
+// the sound plays, to hand over the next block.
+constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(95);
 constexpr pc::web::PageTime kSoundSlice = kIdleRunAhead;
 // How often, in machine time, the program looks at the page's clock.
 constexpr pc::MachineTime kLookEvery = std::chrono::milliseconds(1);
