@@ -394,12 +394,19 @@
     if (run.ended) betweenRuns = setTimeout(pollBetweenRuns, 100);
   }
 
-  // --- sound: an AudioWorklet plays what the program renders ------------
-  const sound = { context: null, node: null, starting: false, off: false };
-  const SOUND_BUFFER_S = 0.02;
+  // --- sound: scheduled runs of the speaker's samples (speaker-player.js) --
+  const sound = { context: null, player: null, off: false };
+  // The output buffer the page asks for: 12 ms.  Chromium's "interactive"
+  // (10 ms) wakes its audio thread about 170 times a second, 12 ms about
+  // 130, 20 ms about 95, and each step up adds to the output latency it
+  // reports: 42, 55 and 84 ms in docs/page.md's measurements.
+  const SOUND_BUFFER_S = 0.012;
+  // All of the page's sound passes through this node on its way to the
+  // output (the volume's place).
+  let outputGain = null;
 
   function soundRate() {
-    return sound.node && sound.context.state === 'running' ? sound.context.sampleRate : 0;
+    return sound.player && sound.context.state === 'running' ? sound.context.sampleRate : 0;
   }
 
   function soundOff(why) {
@@ -443,51 +450,33 @@
     }
     let context;
     try {
-      // A 20 ms hardware buffer: the sound threads wake 50 times a second
-      // rather than a hundred, for a few milliseconds more of latency.
       context = new AudioContextClass({ latencyHint: SOUND_BUFFER_S });
     } catch (error) {
       soundOff(`the browser would not open its sound output (${error.message}).`);
       return;
     }
     sound.context = context;
+    page.soundContext = context;
     page.audio.state = 'starting';
-    if (!context.audioWorklet) {
-      context.close();
-      soundOff(window.isSecureContext
-        ? 'this browser has no AudioWorklet, the Web Audio player the page needs.'
-        : 'browsers offer Web Audio\'s AudioWorklet only to secure pages (https:, or http://localhost), and this page is not one.');
-      return;
-    }
+    if (context.state !== 'running') context.resume().catch(() => {});
     try {
-      await context.audioWorklet.addModule('speaker-worklet.js');
+      await playerLoaded;
     } catch (error) {
       context.close();
-      soundOff(`the sound player, speaker-worklet.js, did not load (${error.message || error}).`);
+      soundOff(error.message);
       return;
     }
-    const node = new AudioWorkletNode(context, 'pc-speaker', {
-      numberOfInputs: 0,
-      numberOfOutputs: 1,
-      outputChannelCount: [1],
-      // As the program hands its sound over (src/host/web/web_face.cpp):
-      // a cushion of kSoundLead, samples up to kSoundAhead before they are
-      // due.
-      processorOptions: { cushionMs: 10, aheadMs: 40, slackMs: 30, limitMs: 2000 },
-    });
-    sound.context = context;
-    page.soundContext = context;
-    node.port.onmessage = (e) => {
-      page.audio.player = e.data;
-      // The context's times of the first samples of runs of sound, as they
-      // left the player (for the benchmark's latency).
-      if (e.data.onsets) {
-        page.audio.onsets.push(...e.data.onsets);
-        if (page.audio.onsets.length > 100) page.audio.onsets.splice(0, page.audio.onsets.length - 100);
-      }
-    };
-    node.connect(context.destination);
-    sound.node = node;
+    outputGain = context.createGain();
+    outputGain.connect(context.destination);
+    // Each block at least 15 ms before it is due: the program's timer
+    // may fire that late on a busy machine.  The program hands over
+    // samples up to kSoundAhead (src/host/web/web_face.cpp) before they
+    // are due.
+    const player = new window.SpeakerPlayer(context, outputGain,
+      { leadMs: 15, slackMs: 30, aheadMs: 95, windowMs: 500, limitMs: 2000 });
+    sound.player = player;
+    page.audio.player = player.stats;
+    page.audio.onsets = player.onsets;
     const noteState = () => {
       page.audio.rate = soundRate();
       if (page.audio.rate) {
@@ -496,7 +485,6 @@
       }
     };
     context.onstatechange = noteState;
-    if (context.state !== 'running') context.resume().catch(() => {});
     noteState();
   }
 
@@ -636,6 +624,18 @@
     return { run: runList, size: size ? Number(size[1]) : -1 };
   }
 
+  // The sound player, loaded with the rest; without it the game plays on
+  // in silence.
+  let playerLoaded = null;
+  function loadPlayer() {
+    playerLoaded = loadScript('speaker-player.js', 'its sound player').then(() => {
+      if (typeof window.SpeakerPlayer !== 'function') throw new Error('not the game\'s');
+    }).catch(() => {
+      throw new Error('the sound player, speaker-player.js, did not load.');
+    });
+    playerLoaded.catch(() => {});
+  }
+
   async function boot() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       fail('The game could not start: this browser has no WebAssembly, which the game is made of. ' +
@@ -643,6 +643,7 @@
       return;
     }
     layout();
+    loadPlayer();
     try {
       [loaded.data, loaded.wasm, loaded.fileList] = await Promise.all([
         fetchFile('eggcatch.data', 'its pictures and driver file'), loadWasm(), loadFileList(), loadProgram()]);
@@ -682,8 +683,8 @@
     run = thisRun;
     ++page.runs;
     layout();
-    if (sound.node) {
-      sound.node.port.postMessage({ reset: true });
+    if (sound.player) {
+      sound.player.reset();
       unlockSound();
     }
 
@@ -740,11 +741,10 @@
         return mine() ? soundRate() : 0;
       },
       postAudio(samples) {
-        if (!mine() || !sound.node) return;
-        const copy = samples.slice();
-        page.audio.posted += copy.length;
+        if (!mine() || !sound.player) return;
+        page.audio.posted += samples.length;
         ++page.counts.posts;
-        sound.node.port.postMessage(copy, [copy.buffer]);
+        sound.player.play(samples);
       },
       // The program's sleep: until `ms` from now, or until the page is
       // hidden (the program then waits for it to show).

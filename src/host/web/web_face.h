@@ -67,6 +67,10 @@ class WebFace final : public Face {
   TerminalText text_;
   std::deque<Input> keys_;
   std::map<int, Gamepad> pads_;  // by the page's number of the pad
+  // The machine time from which PaceTo next looks at the page's clock.
+  MachineTime nextLook_{};
+  // When the program last took a key, on the page's clock.
+  std::optional<PageTime> lastKey_;
   // Where the sound starts in machine time: at the first key taken.
   std::optional<MachineTime> soundFrom_;
   bool frameDirty_ = false;
