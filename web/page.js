@@ -3,8 +3,11 @@
 // area of the window, turns keys and touches into the key presses the
 // program reads and hands it the gamepads' buttons, plays its sound through
 // Web Audio, shows the text screen, and starts a fresh program run for
-// "Play again".  The program (eggcatch.js) calls it through the object
-// `eggcatch` of its module.
+// "Play again".  It pauses the game for the player as for a hidden tab, and
+// keeps the last picture above the epilogue.  The player's settings,
+// hotkeys and buttons are controls.js's (window.eggcatchControls).  The
+// program (eggcatch.js) calls it through the object `eggcatch` of its
+// module.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
@@ -20,6 +23,9 @@
   const textScreen = $('text-screen');
   const after = $('after');
   const againButton = $('play-again');
+  const pausedLabel = $('paused-label');
+  const buttons = $('controls');
+  const controls = window.eggcatchControls;
 
   // What the page has done so far, for a person at the console (or a test).
   const page = {
@@ -40,6 +46,14 @@
     audio: { state: 'waiting for a key', rate: 0, posted: 0, player: null, onsets: [] },
     // The page's tab is hidden: the game waits, its sound quiet.
     hidden: false,
+    // The player has paused the game (`pausedBy`: key, button, focus,
+    // settings): the same wait as a hidden page's.
+    paused: false,
+    pausedBy: null,
+    // The machine the program runs on ("period" or "ideal").
+    machine: null,
+    // The screenshots downloaded, by file name.
+    screenshots: [],
     // The machine time the program has reached, in milliseconds.
     machineMs: 0,
     // How often the program has slept, handed over sound and had a frame
@@ -106,13 +120,17 @@
       }
     }
     const { w, h, left, top } = box;
-    for (const el of [canvas, zones]) {
+    for (const el of [canvas, zones, pausedLabel]) {
       Object.assign(el.style, { left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px' });
     }
     canvas.classList.add('placed');
     stage.style.height = ended ? h + 'px' : '';
     page.layout = { left, top, width: w, height: h, place: 'after' };
-    if (ended) return;
+    if (ended) {
+      buttons.className = '';
+      buttons.removeAttribute('style');
+      return;
+    }
 
     const side = vw - (left + w);
     const below = vh - (top + h);
@@ -150,6 +168,38 @@
       escButton.classList.add('over');
       Object.assign(escButton.style, { left: left + (w - escW) / 2 + 'px', top: top + h * 0.005 + 'px' });
     }
+    placeButtons(box, where, vw, vh, margin, rem);
+  }
+
+  // The page's buttons: in the strip left of the picture (the picture
+  // stands in the middle, so the strip is as wide as the note's), else
+  // under the note below the picture, else (no room anywhere) over the
+  // picture's top edge, shown only before the first key and while paused.
+  function placeButtons({ w, h, left, top }, where, vw, vh, margin, rem) {
+    const place = (name, style) => {
+      buttons.className = name;
+      buttons.removeAttribute('style');
+      Object.assign(buttons.style, style);
+    };
+    if (left >= 8 * rem) {
+      place('column', { left: margin + 'px', width: left - 2 * margin + 'px', top: margin + 'px' });
+      if (buttons.offsetHeight + 2 * margin <= vh) {
+        buttons.style.top = Math.max(margin, (vh - buttons.offsetHeight) / 2) + 'px';
+        page.layout.buttons = 'left';
+        return;
+      }
+    }
+    if (where === 'below') {
+      const from = panel.offsetTop + panel.offsetHeight + margin / 2;
+      place('row', { left: margin + 'px', right: margin + 'px', top: from + 'px' });
+      if (from + buttons.offsetHeight <= vh) {
+        page.layout.buttons = 'below';
+        return;
+      }
+    }
+    place('row tucked' + (page.inputSeen ? ' dismissed' : ''), { left: left + margin + 'px',
+      width: w - 2 * margin + 'px', top: top + h * 0.2 + 'px' });
+    page.layout.buttons = 'over';
   }
   window.addEventListener('resize', layout);
   window.addEventListener('orientationchange', layout);
@@ -184,6 +234,7 @@
     if (page.inputSeen) return;
     page.inputSeen = true;
     if (panel.classList.contains('over') && !flashTimer) panel.classList.add('dismissed');
+    if (buttons.classList.contains('tucked')) buttons.classList.add('dismissed');
   }
 
   // A key of the PC's keyboard by the name a DOM key event gives it.
@@ -202,9 +253,16 @@
   ]);
 
   window.addEventListener('keydown', (e) => {
+    // The settings panel's keys are its own; F9 to F12 are the page's.
+    if (controls.panelOpen() || controls.hotkey(e)) return;
     if (run && run.ended) return;
     unlockSound();
-    if (!e.ctrlKey && !e.metaKey && !e.altKey && keptFromBrowser.has(e.key)) e.preventDefault();
+    // While paused the PC takes no keys (the program passes on only the
+    // pause's), and the browser's own (Tab to the buttons) work.
+    if (!page.paused && !e.ctrlKey && !e.metaKey && !e.altKey &&
+        (keptFromBrowser.has(e.key) || e.key === 'Pause')) {
+      e.preventDefault();
+    }
     queue.push({
       key: e.key,
       code: e.code,
@@ -216,6 +274,7 @@
     });
     remember('keyboard', e.key);
     inputSeen();
+    if (page.paused) wakeHeld();
   });
 
   // Touch: the picture's four corners are the wolf's four keys.  Each
@@ -395,7 +454,26 @@
   }
 
   // --- sound: an AudioWorklet plays what the program renders ------------
-  const sound = { context: null, node: null, starting: false, off: false };
+  const sound = { context: null, node: null, outputGain: null, starting: false, off: false };
+  // Volume changes go over this long: no click.
+  const RAMP_S = 0.02;
+  // The pause fades the sound out over this long before its context stops,
+  // and in again as it goes on: the player plays on through the fade, so
+  // it must stay well within the player's cushion and the block ahead.
+  const PAUSE_FADE_S = 0.004;
+
+  // The output's gain goes to `to` over `seconds` from what it is now.
+  function rampGain(to, seconds = RAMP_S) {
+    const g = sound.outputGain;
+    if (!g) return;
+    const t = sound.context.currentTime;
+    g.gain.cancelScheduledValues(t);
+    g.gain.setValueAtTime(g.gain.value, t);
+    g.gain.linearRampToValueAtTime(to, t + seconds);
+  }
+  controls.onChange((name) => {
+    if ((name === 'volume' || name === 'mute') && !page.paused) rampGain(controls.gain());
+  });
   const SOUND_BUFFER_S = 0.02;
 
   function soundRate() {
@@ -417,19 +495,83 @@
     if (hidden === page.hidden) return;
     page.hidden = hidden;
     if (hidden) {
+      if (!page.paused) heldSince = performance.now();
       if (sound.context && sound.context.state === 'running') sound.context.suspend().catch(() => {});
       if (run && run.wake) run.wake();
     } else {
-      if (sound.context && running()) sound.context.resume().catch(() => {});
-      for (const resolve of shownAgain.splice(0)) resolve();
+      if (sound.context && running() && !page.paused) sound.context.resume().catch(() => {});
+      wakeHeld();
     }
   }
   document.addEventListener('visibilitychange', visibilityChanged);
 
+  // The program waiting while hidden or paused looks again (see
+  // glue.shown): the page plays again, or a key or a pad came, which may be
+  // the pause's own.
+  // The page's time at which the sound stopped for the pause or the hidden
+  // page (see glue.heldSince).
+  let heldSince = -1;
+  function wakeHeld() {
+    for (const resolve of shownAgain.splice(0)) resolve();
+  }
+
+  // The player's pause.  The program waits as for a hidden page, machine
+  // time stopped; the sound fades out over PAUSE_FADE_S and its context
+  // stops where it is, so that a tone cut short plays the rest of its
+  // length when the game goes on.  Pads are looked at meanwhile for their
+  // Start.
+  let padWhilePaused = 0;
+  let quietTimer = 0;
+  function setPaused(on, by) {
+    if (on && !running()) return;
+    if (on === page.paused) return;
+    page.paused = on;
+    page.pausedBy = on ? by : null;
+    body.classList.toggle('paused', on);
+    controls.showPause(on);
+    clearTimeout(quietTimer);
+    clearInterval(padWhilePaused);
+    padWhilePaused = 0;
+    if (on) {
+      // The player stops at the end of the fade.
+      if (!page.hidden) heldSince = performance.now() + PAUSE_FADE_S * 1000;
+      rampGain(0, PAUSE_FADE_S);
+      quietTimer = setTimeout(() => {
+        if (page.paused && sound.context && sound.context.state === 'running') {
+          sound.context.suspend().catch(() => {});
+        }
+      }, PAUSE_FADE_S * 1000 + 2);
+      if (run && run.wake) run.wake();
+      padWhilePaused = setInterval(() => {
+        pollPadsInPlay();
+        if (padQueue.length) wakeHeld();
+      }, 50);
+    } else {
+      if (sound.context && running() && !page.hidden) {
+        sound.context.resume().then(() => rampGain(controls.gain(), PAUSE_FADE_S), () => {});
+      }
+      wakeHeld();
+    }
+  }
+  controls.hooks.pause = (on, by) => setPaused(on, by);
+  controls.hooks.paused = () => page.paused;
+  controls.hooks.running = () => running();
+
+  // Pause when the page loses the focus, if the player asks for it; go on
+  // when it has it again, if that was the pause.
+  window.addEventListener('blur', () => {
+    if (controls.settings.pauseOnFocusLoss && running() && !page.paused) setPaused(true, 'focus');
+  });
+  window.addEventListener('focus', () => {
+    if (page.pausedBy === 'focus') setPaused(false);
+  });
+
   function unlockSound() {
     if (sound.off) return;
     if (sound.context) {
-      if (sound.context.state === 'suspended' && !page.hidden) sound.context.resume().catch(() => {});
+      if (sound.context.state === 'suspended' && !page.hidden && !page.paused) {
+        sound.context.resume().catch(() => {});
+      }
       return;
     }
     startSound();
@@ -486,7 +628,13 @@
         if (page.audio.onsets.length > 100) page.audio.onsets.splice(0, page.audio.onsets.length - 100);
       }
     };
-    node.connect(context.destination);
+    // All of the page's sound passes through the player's volume.
+    const outputGain = context.createGain();
+    outputGain.gain.value = page.paused ? 0 : controls.gain();
+    outputGain.connect(context.destination);
+    node.connect(outputGain);
+    sound.outputGain = outputGain;
+    page.outputGain = outputGain;
     sound.node = node;
     const noteState = () => {
       page.audio.rate = soundRate();
@@ -676,6 +824,7 @@
     blank();
     page.exitCode = null;
     page.displayOpen = false;
+    page.pictureKept = false;
     delete statusLine.dataset.exitCode;
     setStatus(page.runs ? 'Starting again…' : 'Loading…');
     const thisRun = { ended: false, endedAt: 0 };
@@ -688,6 +837,9 @@
     }
 
     let image = null;
+    // The PC's screen as the program last handed it over, for screenshots
+    // and for the last picture after the game.
+    thisRun.screen = () => image;
     const mine = () => run === thisRun && !thisRun.ended;
     const draw = () => {
       thisRun.drawing = 0;
@@ -707,8 +859,17 @@
       },
       closeDisplay() {
         if (!mine()) return;
-        // Back to the text screen: the picture goes.
         page.displayOpen = false;
+        // Back to the text screen: the last picture stays above it if the
+        // player keeps it (the default), else it goes.
+        if (controls.settings.keepPicture && image) {
+          page.pictureKept = true;
+          if (thisRun.drawing) {
+            cancelAnimationFrame(thisRun.drawing);
+            draw();
+          }
+          return;
+        }
         blank();
         body.classList.add('text-mode');
       },
@@ -760,14 +921,25 @@
           thisRun.wake = done;
         });
       },
-      hidden() { return mine() && page.hidden; },
+      hidden() { return mine() && (page.hidden || page.paused); },
+      heldSince() { return page.hidden || page.paused ? heldSince : -1; },
       shown() {
         return new Promise((resolve) => {
-          if (!page.hidden || !mine()) resolve();
-          else shownAgain.push(resolve);
+          // Paused, keys and pads that came meanwhile are looked at at once.
+          if ((!page.hidden && !page.paused) || !mine() ||
+              (page.paused && (queue.length || padQueue.length))) {
+            resolve();
+          } else {
+            shownAgain.push(resolve);
+          }
         });
       },
       machineTime(ms) { page.machineMs = ms; },
+      togglePause() { if (mine()) setPaused(!page.paused, 'key'); },
+      paused() { return mine() && page.paused; },
+      settingsText() { return controls.settingsText(); },
+      settingsVersion() { return controls.version; },
+      machineChosen(name) { if (mine()) page.machine = name; },
       programEnded(code) {
         if (!mine()) return;
         page.exitCode = code;
@@ -814,6 +986,7 @@
   }
 
   function endRun(thisRun, text) {
+    setPaused(false);
     thisRun.ended = true;
     thisRun.endedAt = performance.now();
     queue.length = 0;
@@ -828,6 +1001,15 @@
       if (run === thisRun && sound.context && sound.context.state === 'running') sound.context.suspend();
     }, 1500);
   }
+
+  // The PC's screen, its own 320 x 200 pixels in their exact colours (not
+  // the scaled picture), downloaded as a PNG.
+  function screenshot() {
+    const image = run && run.screen && run.screen();
+    if (!image) return;
+    controls.savePng(image).then((name) => page.screenshots.push(name));
+  }
+  controls.hooks.screenshot = screenshot;
 
   function playAgain() {
     if (!run || !run.ended || page.failure) return;
