@@ -181,7 +181,8 @@
   // The buttons and the panel as the settings and the pause stand.
   function showSettings() {
     muteButton.setAttribute('aria-pressed', String(settings.mute));
-    muteButton.textContent = settings.mute ? 'Sound off' : `Sound ${settings.volume}%`;
+    muteButton.textContent = settings.mute ? 'Muted' : 'Sound';
+    muteButton.title = `The sound ${settings.mute ? 'off' : 'at ' + settings.volume + ' %'}: F9 turns it off and on, F10 and F11 down and up`;
     if (dialog.open) return;  // the player is changing them
     field('machine').value = settings.machine;
     field('volume').value = String(settings.volume);

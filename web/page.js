@@ -172,19 +172,23 @@
   }
 
   // The page's buttons: in the strip left of the picture (the picture
-  // stands in the middle, so the strip is as wide as the note's), else
-  // under the note below the picture, else (no room anywhere) over the
-  // picture's top edge, shown only before the first key and while paused.
+  // stands in the middle, so the strip is as wide as the one on its
+  // right), else under the note below the picture, else above the picture
+  // (and above the Esc button there), else, with no room anywhere, over
+  // the picture's top, shown only before the first key and while paused.
   function placeButtons({ w, h, left, top }, where, vw, vh, margin, rem) {
     const place = (name, style) => {
       buttons.className = name;
       buttons.removeAttribute('style');
       Object.assign(buttons.style, style);
     };
-    if (left >= 8 * rem) {
-      place('column', { left: margin + 'px', width: left - 2 * margin + 'px', top: margin + 'px' });
-      if (buttons.offsetHeight + 2 * margin <= vh) {
-        buttons.style.top = Math.max(margin, (vh - buttons.offsetHeight) / 2) + 'px';
+    const fitsAcross = () => Array.from(buttons.children).every((b) => b.scrollWidth <= b.clientWidth + 1) &&
+      buttons.scrollWidth <= buttons.clientWidth + 1;
+    const edge = 0.4 * rem;
+    if (left - 2 * edge >= 3.5 * rem) {
+      place('column', { left: edge + 'px', width: left - 2 * edge + 'px', top: edge + 'px' });
+      if (buttons.offsetHeight + 2 * edge <= vh && fitsAcross()) {
+        buttons.style.top = Math.max(edge, (vh - buttons.offsetHeight) / 2) + 'px';
         page.layout.buttons = 'left';
         return;
       }
@@ -196,6 +200,16 @@
         page.layout.buttons = 'below';
         return;
       }
+    }
+    // Above the picture, and above the Esc button when that is there too.
+    const escAbove = body.classList.contains('touch') && !escButton.classList.contains('over') &&
+      where !== 'beside';
+    const ceiling = escAbove ? escButton.offsetTop : top;
+    place('row', { left: margin + 'px', right: margin + 'px', top: '0px' });
+    if (buttons.offsetHeight + margin <= ceiling - edge) {
+      buttons.style.top = Math.max(0, ceiling - edge - buttons.offsetHeight) + 'px';
+      page.layout.buttons = 'above';
+      return;
     }
     place('row tucked' + (page.inputSeen ? ' dismissed' : ''), { left: left + margin + 'px',
       width: w - 2 * margin + 'px', top: top + h * 0.2 + 'px' });

@@ -192,23 +192,39 @@ describe('the sound\'s volume', () => {
         await page.keyboard.press(key);
         assert.ok(await reaches(target), `${what}: the gain is ${await gain()}, not ${target}`);
       }
-      // The change is a ramp over 20 ms, not a step: the gain's automation
-      // is sampled at the audio thread's pace while it runs.
+      // The change is a ramp, not a step: a steady level of 1 through the
+      // output's gain, as an analyser after it sees it while F10 turns the
+      // volume down from 0.81 to 0.64.
       const ramp = await page.evaluate(async () => {
-        const g = window.eggcatchPage.outputGain.gain;
+        const g = window.eggcatchPage.outputGain;
         const context = window.eggcatchPage.soundContext;
+        const level = context.createConstantSource();
+        const analyser = context.createAnalyser();
+        analyser.fftSize = 32768;
+        level.connect(g);
+        g.connect(analyser);
+        level.start();
+        const seen = new Float32Array(analyser.fftSize);
+        const full = () => new Promise((r) => setTimeout(r, (analyser.fftSize / context.sampleRate) * 1000 + 50));
+        await full();
         window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F10', code: 'F10' }));
-        const seen = [];
-        const end = performance.now() + 200;
-        while (performance.now() < end) {
-          seen.push(g.value);
-          await new Promise((r) => setTimeout(r, 1));
-        }
-        return { seen, rate: context.sampleRate };
+        await new Promise((r) => setTimeout(r, 150));
+        analyser.getFloatTimeDomainData(seen);
+        level.stop();
+        level.disconnect();
+        g.disconnect(analyser);
+        let largestStep = 0;
+        let between = 0;
+        for (let i = 1; i < seen.length; ++i) largestStep = Math.max(largestStep, Math.abs(seen[i] - seen[i - 1]));
+        for (const v of seen) if (v < 0.81 - 1e-3 && v > 0.64 + 1e-3) ++between;
+        return { largestStep, between, first: seen[0], last: seen[seen.length - 1], rate: context.sampleRate };
       });
-      const between = ramp.seen.filter((v) => v < 0.81 - 1e-3 && v > 0.64 + 1e-3);
-      assert.ok(Math.abs(ramp.seen[ramp.seen.length - 1] - 0.64) < 1e-4, 'the ramp ends at the volume');
-      assert.ok(between.length > 0, `the gain passes between the volumes: ${[...new Set(ramp.seen)].join(', ')}`);
+      assert.ok(Math.abs(ramp.first - 0.81) < 1e-3 && Math.abs(ramp.last - 0.64) < 1e-3,
+        `the analyser saw the change from ${ramp.first} to ${ramp.last}`);
+      // 20 ms from 0.81 to 0.64: about 0.17 / (0.02 * rate) a sample.
+      assert.ok(ramp.between >= 0.015 * ramp.rate, `${ramp.between} samples between the two volumes`);
+      assert.ok(ramp.largestStep < 0.001, `a step of ${ramp.largestStep} from one sample to the next`);
+      assert.ok(await reaches(0.64));
 
       await page.click('#mute-button');
       assert.ok(await reaches(0), 'the sound button mutes');
