@@ -252,6 +252,8 @@
     dialog.showModal();
   }
   dialog.addEventListener('close', () => {
+    // The own keys as they stand, however the panel was closed.
+    controls.set('keys', keysFromText(field('keys').value));
     if (pausedForPanel) {
       pausedForPanel = false;
       hooks.pause(false, 'settings');

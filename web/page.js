@@ -253,6 +253,8 @@
 
   // A key of the PC's keyboard by the name a DOM key event gives it.
   function sendKey(key, source) {
+    // While paused the corners and the Esc button do nothing.
+    if (page.paused) return;
     queue.push({ key, code: key, numLock: false, shift: false, ctrl: false, alt: false, meta: false });
     remember(source, key);
     inputSeen();
