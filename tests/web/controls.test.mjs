@@ -136,6 +136,23 @@ describe('the pause', () => {
     }
   });
 
+  test('Ctrl-Break stops the game also while paused', async () => {
+    const game = await browser.open(buildDir);
+    try {
+      const page = game.page;
+      await startSound(page);
+      await page.keyboard.press('Pause');
+      assert.ok(await waitFor(async () => (await look(page)).paused));
+      await page.keyboard.press('Control+Pause');
+      assert.equal(await ended(page), 255);
+      assert.equal(await page.evaluate(() => document.body.classList.contains('paused')), false,
+        'the page is no longer paused');
+      assert.deepEqual(game.problems, []);
+    } finally {
+      await game.close();
+    }
+  });
+
   const focusCases = [
     { what: 'by default a lost focus does not pause', settings: null, pauses: false },
     { what: 'with pause on focus loss a lost focus pauses and the focus goes on',
