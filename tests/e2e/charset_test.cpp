@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/program_run.h"
@@ -73,7 +72,8 @@ TEST_F(TerminalCharsets, TheEpilogueComesInTheLocalesOwnSetOrInUtf8) {
            {"LANG", ""},
            {"SDL_AUDIODRIVER", "dummy"}});
     ASSERT_FALSE(ProgramWindow().empty()) << "no window";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The game under way: its first picture shown.
+    ASSERT_TRUE(AwaitFrames(1)) << "no frame shown";
     Shell("xdotool key Escape");
     EXPECT_EQ(e2e::WaitFor(pid_, std::chrono::seconds(20)), 0);
     pid_ = -1;

@@ -58,7 +58,7 @@ TEST_F(DisplayLoss, EveryWayTheDisplayGoesStopsAsTheWindowClosedWithALineSayingH
     }
     ASSERT_FALSE(window.empty()) << "no window";
     // The game under way, its picture coming.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(AwaitFrames(2)) << "no frames shown";
     switch (c.loss) {
       case Loss::ServerKilled: kill(display.pid(), SIGKILL); break;
       case Loss::WindowDestroyed: Shell(on + "xdotool windowclose " + window); break;

@@ -9,7 +9,7 @@
 # removed, expects exit status 2 passed on.
 #   check_install.sh BUILD_DIR [--strict]
 # Without --strict, a missing Xvfb or xdotool skips the test (exit 77, shown
-# by CTest as skipped); tools/ci/stage-3-install.sh installs them and runs
+# by CTest as skipped); tools/ci/stage-4-install.sh installs them and runs
 # this with --strict, where every tool must be there.
 set -euo pipefail
 
@@ -46,7 +46,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "FAIL: missing tools: ${missing[*]}" >&2
     exit 1
   fi
-  echo "SKIPPED: missing tools: ${missing[*]} (tools/ci/stage-3-install.sh installs them and runs this test)"
+  echo "SKIPPED: missing tools: ${missing[*]} (tools/ci/stage-4-install.sh installs them and runs this test)"
   exit 77
 fi
 not_done() { echo "NOT CHECKED: $* (tool missing)"; }

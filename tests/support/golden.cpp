@@ -313,7 +313,17 @@ std::string Format(const RecordedGame& game) {
 }
 
 std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
+  // The game as the player's recordings have it (the machine, the start,
+  // the keys and the Ctrl-Break) is read by the program's own reader; the
+  // lines read here are this file's own: its description, its player and
+  // what the game did.
+  const std::optional<pc::GameRecording> played = pc::ParseRecording(text, error);
+  if (!played) return std::nullopt;
   RecordedGame game;
+  game.period = played->period;
+  game.start = played->start;
+  game.keys = played->keys;
+  game.breakAt = played->breakAt;
   std::istringstream in(text);
   std::string line;
   int number = 0;
@@ -335,23 +345,8 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
     std::istringstream words(line);
     std::string word;
     words >> word;
-    if (word == "machine") {
-      std::string name;
-      words >> name;
-      if (name != pc::kPeriodPc.name && name != pc::kIdealPc.name) {
-        return fail("a machine is " + std::string(pc::kPeriodPc.name) + " or " + pc::kIdealPc.name);
-      }
-      game.period = name == pc::kPeriodPc.name;
-    } else if (word == "start") {
-      unsigned h, m, s, c;
-      std::string rest;
-      words >> rest;
-      if (std::sscanf(rest.c_str(), "%u:%u:%u.%u", &h, &m, &s, &c) != 4 || h > 23 || m > 59 ||
-          s > 59 || c > 99) {
-        return fail("a start time is hh:mm:ss.cc");
-      }
-      game.start = {static_cast<std::uint16_t>(h), static_cast<std::uint16_t>(m),
-                    static_cast<std::uint16_t>(s), static_cast<std::uint16_t>(c)};
+    if (word == "machine" || word == "start" || word == "key" || word == "break") {
+      continue;  // read above
     } else if (word == "player") {
       hasPlayer = true;
       std::string setting;
@@ -386,18 +381,6 @@ std::optional<RecordedGame> Parse(const std::string& text, std::string* error) {
           return fail("not a number: " + setting);
         }
       }
-    } else if (word == "key") {
-      pc::MachineTime at;
-      unsigned character, scan;
-      if (!ReadPs(words, at) || !(words >> character >> scan) || character > 255 || scan > 255) {
-        return fail("a key is: machine time, character, scan code");
-      }
-      game.keys.push_back({at, pc::KeyStroke{static_cast<std::uint8_t>(character),
-                                             static_cast<std::uint8_t>(scan)}});
-    } else if (word == "break") {
-      pc::MachineTime at;
-      if (!ReadPs(words, at)) return fail("a break is at a machine time");
-      game.breakAt = at;
     } else if (word == "exit") {
       hasExit = static_cast<bool>(words >> game.outcome.exitCode);
     } else if (word == "end") {

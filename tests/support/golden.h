@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/game_record.h"
 #include "host/headless/headless_face.h"
 #include "support/players.h"
 
@@ -26,11 +27,8 @@ struct Recipe {
   std::optional<pc::MachineTime> breakAt;
 };
 
-struct RecordedKey {
-  pc::MachineTime at{};
-  pc::KeyStroke key;
-  friend bool operator==(const RecordedKey&, const RecordedKey&) = default;
-};
+// A key as the player's recordings hold it: its machine time and keystroke.
+using RecordedKey = pc::GameRecording::Key;
 
 // A running digest of a sequence (frames or tones) and its value after
 // every kCheckpointEvery-th item and after the last, so that a difference

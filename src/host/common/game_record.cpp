@@ -31,8 +31,8 @@ TimeOfDay FromHundredths(std::int64_t h) {
 }  // namespace
 
 TimeOfDay TimeOfDayAfter(const TimeOfDay& start, MachineTime elapsed) {
-  // As the headless machine counts it: the start, plus machine time, in
-  // whole hundredths.
+  // The start plus machine time, in whole hundredths (the headless
+  // machine's clock counts the day so).
   const MachineTime t =
       (std::chrono::duration_cast<MachineTime>(Hundredths(HundredthsOf(start))) + elapsed) %
       std::chrono::hours(24);

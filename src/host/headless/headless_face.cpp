@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "host/common/game_record.h"
 #include "host/common/terminal_text.h"
 
 namespace pc {
@@ -82,19 +83,7 @@ void HeadlessFace::SpeakerChanged(const SpeakerState& state, MachineTime now) {
 }
 
 TimeOfDay HeadlessFace::TimeOfDayAt(MachineTime now) {
-  using Hundredths = std::chrono::duration<std::int64_t, std::centi>;
-  const TimeOfDay& s = config_.startTime;
-  const MachineTime start = std::chrono::hours(s.hour) + std::chrono::minutes(s.minute) +
-                            std::chrono::seconds(s.second) + Hundredths(s.hundredths);
-  const MachineTime t = (start + now) % std::chrono::hours(24);
-  const std::int64_t hundredths = std::chrono::duration_cast<Hundredths>(t).count();
-  TimeOfDay tod;
-  tod.hundredths = static_cast<std::uint16_t>(hundredths % 100);
-  const std::int64_t seconds = hundredths / 100;
-  tod.second = static_cast<std::uint16_t>(seconds % 60);
-  tod.minute = static_cast<std::uint16_t>(seconds / 60 % 60);
-  tod.hour = static_cast<std::uint16_t>(seconds / 3600);
-  return tod;
+  return TimeOfDayAfter(config_.startTime, now);
 }
 
 void HeadlessFace::WriteText(std::string_view cp866) { text_.append(cp866); }
