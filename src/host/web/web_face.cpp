@@ -268,10 +268,14 @@ void WebFace::HoldWhilePaused() {
   while (page_hidden() != 0) {
     page_wait_until_shown();
     // A key or a pad came while paused: the pause's own plays again, the
-    // rest go nowhere (QueueKey), but Ctrl-Break stops the PC at once.
+    // rest go nowhere (QueueKey), but Ctrl-Break stops the PC at once: the
+    // game goes on to take it.
     TakeKeys();
     TakePads();
-    if (std::any_of(keys_.begin(), keys_.end(), [](const Input& e) { return e.isBreak; })) break;
+    if (std::any_of(keys_.begin(), keys_.end(), [](const Input& e) { return e.isBreak; })) {
+      if (page_paused() != 0) page_toggle_pause();
+      break;
+    }
   }
   pacer_.Paused(PageNow() - from);
 }
