@@ -1,6 +1,6 @@
 # The browser build: the game on the web face, as eggcatch.html in the build
 # folder with the page's own script page.js, the program eggcatch.js with
-# eggcatch.wasm, the speaker's player speaker-worklet.js, and the game's files
+# eggcatch.wasm, the speaker's player speaker-player.js, and the game's files
 # packed as eggcatch.data (loaded by eggcatch.data.js) into the root of the
 # file system, the program's current folder.  eggcatch.js only defines
 # createEggcatch: page.js starts one program run with it, and a fresh one for
@@ -91,7 +91,7 @@ eggcatch_pack_files(${CMAKE_BINARY_DIR} ${EGGCATCH_WEB_FILES})
 # that keeps the game for offline play, the web app manifest and its icons
 # (made from the hen picture by packaging/eggcatch_icon.cpp, as the
 # package's are, and kept in web/icons/).
-set(_page_scripts page.js controls.js speaker-worklet.js service-worker.js eggcatch.webmanifest
+set(_page_scripts page.js controls.js speaker-player.js service-worker.js eggcatch.webmanifest
   icons/eggcatch-192.png icons/eggcatch-512.png)
 set(_page_script_copies)
 # The licence beside the page, which links to it.
@@ -119,7 +119,7 @@ set(_nobg ${CMAKE_BINARY_DIR}/test-pages/no-background)
 set(_nobg_files ${EGGCATCH_WEB_FILES})
 list(FILTER _nobg_files EXCLUDE REGEX "/backgrnd\\.bit$")
 eggcatch_pack_files(${_nobg} ${_nobg_files})
-set(_page_parts eggcatch.html eggcatch.js eggcatch.wasm page.js controls.js speaker-worklet.js service-worker.js
+set(_page_parts eggcatch.html eggcatch.js eggcatch.wasm page.js controls.js speaker-player.js service-worker.js
   eggcatch.webmanifest)
 set(_nobg_parts)
 foreach(part ${_page_parts})

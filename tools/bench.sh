@@ -4,15 +4,20 @@
 # with one line per figure, "name: value".  Arguments go to the benchmark
 # (--only headless, paced, window or sound; --markdown FILE writes the
 # figures as a Markdown page).  --markdown alone writes docs/benchmark.md.
-#   tools/bench.sh --page [--only cpu|latency|load|size]
+#   tools/bench.sh --page [--only cpu|latency|load|size] [--firefox]
 # measures the browser page instead (bench/page/page-figures.mjs): it builds
-# the web version in build-web/ and drives Debian's Chromium with the
-# browser tests' library.
+# the web version in build-web/ and drives Debian's Chromium (or Firefox
+# ESR) with the browser tests' libraries.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/ci/packages.sh"
 if [ "${1:-}" = --page ]; then
   shift
-  ensure_packages chromium nodejs npm
+  # Chromium (Firefox ESR for --firefox); a Node.js and npm of the user's
+  # own, first on PATH, serve as well as Debian's.
+  browsers=(chromium)
+  [[ " $* " == *" --firefox "* ]] && browsers+=(firefox-esr pulseaudio)
+  ensure_packages "${browsers[@]}" $(command -v node >/dev/null || echo nodejs) \
+    $(command -v npm >/dev/null || echo npm)
   bash "$eggcatch_root/tools/build-web.sh" "$BUILD_WEB" >/dev/null
   (cd "$eggcatch_root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
   EGGCATCH_WEB_BUILD="$BUILD_WEB" exec node "$eggcatch_root/bench/page/page-figures.mjs" "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version of the game with Debian's emscripten (installed
 # if missing): build-web/eggcatch.html with eggcatch.js, eggcatch.wasm,
-# speaker-worklet.js and the game's files from data/ in eggcatch.data.
+# speaker-player.js and the game's files from data/ in eggcatch.data.
 #
 #   tools/build-web.sh [BUILD_FOLDER] [--test-pages]
 #

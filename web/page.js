@@ -469,31 +469,38 @@
     if (run.ended) betweenRuns = setTimeout(pollBetweenRuns, 100);
   }
 
-  // --- sound: an AudioWorklet plays what the program renders ------------
-  const sound = { context: null, node: null, outputGain: null, starting: false, off: false };
+  // --- sound: scheduled runs of the speaker's samples (speaker-player.js) --
+  const sound = { context: null, player: null, off: false };
+  // The output buffer the page asks for: 12 ms.  Chromium's "interactive"
+  // (10 ms) wakes its audio thread about 170 times a second, 12 ms about
+  // 130, 20 ms about 95, and each step up adds to the output latency it
+  // reports: 42, 55 and 84 ms in docs/page.md's measurements.
+  const SOUND_BUFFER_S = 0.012;
+  // All of the page's sound passes through this node on its way to the
+  // output (the volume's place).
+  let outputGain = null;
   // Volume changes go over this long: no click.
   const RAMP_S = 0.02;
   // The pause fades the sound out over this long before its context stops,
-  // and in again as it goes on: the player plays on through the fade, so
-  // it must stay well within the player's cushion and the block ahead.
+  // and in again as it goes on: the sound plays on through the fade, so it
+  // must stay well within what the program hands over ahead.
   const PAUSE_FADE_S = 0.004;
 
   // The output's gain goes to `to` over `seconds` from what it is now.
   function rampGain(to, seconds = RAMP_S) {
-    const g = sound.outputGain;
-    if (!g) return;
+    if (!outputGain) return;
+    const g = outputGain.gain;
     const t = sound.context.currentTime;
-    g.gain.cancelScheduledValues(t);
-    g.gain.setValueAtTime(g.gain.value, t);
-    g.gain.linearRampToValueAtTime(to, t + seconds);
+    g.cancelScheduledValues(t);
+    g.setValueAtTime(g.value, t);
+    g.linearRampToValueAtTime(to, t + seconds);
   }
   controls.onChange((name) => {
     if ((name === 'volume' || name === 'mute') && !page.paused) rampGain(controls.gain());
   });
-  const SOUND_BUFFER_S = 0.02;
 
   function soundRate() {
-    return sound.node && sound.context.state === 'running' ? sound.context.sampleRate : 0;
+    return sound.player && sound.context.state === 'running' ? sound.context.sampleRate : 0;
   }
 
   function soundOff(why) {
@@ -512,7 +519,7 @@
     page.hidden = hidden;
     if (hidden) {
       if (!page.paused) heldSince = performance.now();
-      if (sound.context && sound.context.state === 'running') sound.context.suspend().catch(() => {});
+      if (sound.context && sound.context.state === 'running') quieten(!page.paused);
       if (run && run.wake) run.wake();
     } else {
       if (sound.context && running() && !page.paused) sound.context.resume().catch(() => {});
@@ -527,6 +534,15 @@
   // The page's time at which the sound stopped for the pause or the hidden
   // page (see glue.heldSince).
   let heldSince = -1;
+  // Stops the sound's context; `timed`: heldSince becomes the page's time
+  // at which its clock stood still, from how far the clock went on.
+  function quieten(timed) {
+    const context = sound.context;
+    const from = { page: performance.now(), clock: context.currentTime };
+    context.suspend().then(() => {
+      if (timed && (page.paused || page.hidden)) heldSince = from.page + (context.currentTime - from.clock) * 1000;
+    }, () => {});
+  }
   function wakeHeld() {
     for (const resolve of shownAgain.splice(0)) resolve();
   }
@@ -549,24 +565,38 @@
     clearInterval(padWhilePaused);
     padWhilePaused = 0;
     if (on) {
-      // The player stops at the end of the fade.
-      if (!page.hidden) heldSince = performance.now() + PAUSE_FADE_S * 1000;
+      // The sound stops at the end of the fade (the time is made exact
+      // once its clock stands).
+      const hiddenAlready = page.hidden;
+      if (!hiddenAlready) heldSince = performance.now() + PAUSE_FADE_S * 1000;
       rampGain(0, PAUSE_FADE_S);
-      quietTimer = setTimeout(() => {
-        if (page.paused && sound.context && sound.context.state === 'running') {
-          sound.context.suspend().catch(() => {});
-        }
-      }, PAUSE_FADE_S * 1000 + 2);
+      if (sound.context && sound.context.state === 'running') {
+        const from = { page: performance.now(), clock: sound.context.currentTime };
+        quietTimer = setTimeout(() => {
+          if (!page.paused || !sound.context || sound.context.state !== 'running') return;
+          const context = sound.context;
+          context.suspend().then(() => {
+            if (page.paused && !hiddenAlready) heldSince = from.page + (context.currentTime - from.clock) * 1000;
+          }, () => {});
+        }, PAUSE_FADE_S * 1000 + 2);
+      }
       if (run && run.wake) run.wake();
       padWhilePaused = setInterval(() => {
         pollPadsInPlay();
         if (padQueue.length) wakeHeld();
       }, 50);
     } else {
-      if (sound.context && running() && !page.hidden) {
-        sound.context.resume().then(() => rampGain(controls.gain(), PAUSE_FADE_S), () => {});
+      // The program goes on once the sound's clock runs again, so that the
+      // two go on together.
+      if (sound.context && running() && !page.hidden && sound.context.state !== 'running') {
+        sound.context.resume().then(() => {
+          rampGain(controls.gain(), PAUSE_FADE_S);
+          wakeHeld();
+        }, wakeHeld);
+      } else {
+        rampGain(controls.gain(), PAUSE_FADE_S);
+        wakeHeld();
       }
-      wakeHeld();
     }
   }
   controls.hooks.pause = (on, by) => setPaused(on, by);
@@ -601,57 +631,36 @@
     }
     let context;
     try {
-      // A 20 ms hardware buffer: the sound threads wake 50 times a second
-      // rather than a hundred, for a few milliseconds more of latency.
       context = new AudioContextClass({ latencyHint: SOUND_BUFFER_S });
     } catch (error) {
       soundOff(`the browser would not open its sound output (${error.message}).`);
       return;
     }
     sound.context = context;
+    page.soundContext = context;
     page.audio.state = 'starting';
-    if (!context.audioWorklet) {
-      context.close();
-      soundOff(window.isSecureContext
-        ? 'this browser has no AudioWorklet, the Web Audio player the page needs.'
-        : 'browsers offer Web Audio\'s AudioWorklet only to secure pages (https:, or http://localhost), and this page is not one.');
-      return;
-    }
+    if (context.state !== 'running') context.resume().catch(() => {});
     try {
-      await context.audioWorklet.addModule('speaker-worklet.js');
+      await playerLoaded;
     } catch (error) {
       context.close();
-      soundOff(`the sound player, speaker-worklet.js, did not load (${error.message || error}).`);
+      soundOff(error.message);
       return;
     }
-    const node = new AudioWorkletNode(context, 'pc-speaker', {
-      numberOfInputs: 0,
-      numberOfOutputs: 1,
-      outputChannelCount: [1],
-      // As the program hands its sound over (src/host/web/web_face.cpp):
-      // a cushion of kSoundLead, samples up to kSoundAhead before they are
-      // due.
-      processorOptions: { cushionMs: 10, aheadMs: 40, slackMs: 30, limitMs: 2000 },
-    });
-    sound.context = context;
-    page.soundContext = context;
-    node.port.onmessage = (e) => {
-      page.audio.player = e.data;
-      // The context's times of the first samples of runs of sound, as they
-      // left the player (for the benchmark's latency).
-      if (e.data.onsets) {
-        page.audio.onsets.push(...e.data.onsets);
-        if (page.audio.onsets.length > 100) page.audio.onsets.splice(0, page.audio.onsets.length - 100);
-      }
-    };
-    // All of the page's sound passes through the player's volume.
-    const outputGain = context.createGain();
+    outputGain = context.createGain();
+    // The player's volume (or the pause's quiet).
     outputGain.gain.value = page.paused ? 0 : controls.gain();
     outputGain.connect(context.destination);
-    node.connect(outputGain);
-    sound.outputGain = outputGain;
     page.outputGain = outputGain;
-    sound.node = node;
+    // Each block at least 15 ms before it is due: the program's timer
+    // may fire that late on a busy machine.  The program hands over
+    // samples up to kSoundAhead (src/host/web/web_face.cpp) before they
+    // are due.
+    const player = new window.SpeakerPlayer(context, outputGain,
+      { leadMs: 15, slackMs: 30, aheadMs: 95, windowMs: 500, limitMs: 2000 });
+    sound.player = player;
+    page.audio.player = player.stats;
+    page.audio.onsets = player.onsets;
     const noteState = () => {
       page.audio.rate = soundRate();
       if (page.audio.rate) {
@@ -660,7 +669,6 @@
       }
     };
     context.onstatechange = noteState;
-    if (context.state !== 'running') context.resume().catch(() => {});
     noteState();
   }
 
@@ -800,6 +808,18 @@
     return { run: runList, size: size ? Number(size[1]) : -1 };
   }
 
+  // The sound player, loaded with the rest; without it the game plays on
+  // in silence.
+  let playerLoaded = null;
+  function loadPlayer() {
+    playerLoaded = loadScript('speaker-player.js', 'its sound player').then(() => {
+      if (typeof window.SpeakerPlayer !== 'function') throw new Error('not the game\'s');
+    }).catch(() => {
+      throw new Error('the sound player, speaker-player.js, did not load.');
+    });
+    playerLoaded.catch(() => {});
+  }
+
   async function boot() {
     if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
       fail('The game could not start: this browser has no WebAssembly, which the game is made of. ' +
@@ -807,6 +827,7 @@
       return;
     }
     layout();
+    loadPlayer();
     try {
       [loaded.data, loaded.wasm, loaded.fileList] = await Promise.all([
         fetchFile('eggcatch.data', 'its pictures and driver file'), loadWasm(), loadFileList(), loadProgram()]);
@@ -847,8 +868,8 @@
     run = thisRun;
     ++page.runs;
     layout();
-    if (sound.node) {
-      sound.node.port.postMessage({ reset: true });
+    if (sound.player) {
+      sound.player.reset();
       unlockSound();
     }
 
@@ -917,11 +938,10 @@
         return mine() ? soundRate() : 0;
       },
       postAudio(samples) {
-        if (!mine() || !sound.node) return;
-        const copy = samples.slice();
-        page.audio.posted += copy.length;
+        if (!mine() || !sound.player) return;
+        page.audio.posted += samples.length;
         ++page.counts.posts;
-        sound.node.port.postMessage(copy, [copy.buffer]);
+        sound.player.play(samples);
       },
       // The program's sleep: until `ms` from now, or until the page is
       // hidden (the program then waits for it to show).
@@ -938,7 +958,7 @@
         });
       },
       hidden() { return mine() && (page.hidden || page.paused); },
-      heldSince() { return page.hidden || page.paused ? heldSince : -1; },
+      heldSince() { return heldSince; },
       shown() {
         return new Promise((resolve) => {
           // Paused, keys and pads that came meanwhile are looked at at once.

@@ -6,7 +6,7 @@
 const CACHE = 'eggcatch';
 const FILES = [
   './', 'eggcatch.html', 'page.js', 'controls.js', 'eggcatch.js', 'eggcatch.wasm', 'eggcatch.data',
-  'eggcatch.data.js', 'speaker-worklet.js', 'eggcatch.webmanifest',
+  'eggcatch.data.js', 'speaker-player.js', 'eggcatch.webmanifest',
   'icons/eggcatch-192.png', 'icons/eggcatch-512.png', 'LICENSE',
 ];
 

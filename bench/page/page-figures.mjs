@@ -8,11 +8,15 @@
 //   page_tone_latency_ms     a key's event to the first sample of its click
 //                            leaving the sound player, plus the audio
 //                            context's output and base latency (aim <= 30)
+//   page_tone_latency_page_ms, page_tone_latency_output_ms   its two parts:
+//                            the page's own, and the browser's output
 //   page_first_picture_ms    loading on Chromium's "Fast 3G" line to the
 //                            first picture drawn (goal <= 5000)
 //   page_download_bytes / page_download_gzip_bytes   the page's files
 //
-//   node bench/page/page-figures.mjs [--only cpu|latency|load|size]
+//   node bench/page/page-figures.mjs [--only cpu|latency|load|size] [--firefox]
+// --firefox measures the idle play and the latency in Debian's Firefox ESR
+// instead, as page_firefox_... (with the Firefox tests' launcher).
 // with the build in build-web/ (or EGGCATCH_WEB_BUILD) and the browser
 // tests' node_modules installed (tools/bench.sh --page does both).
 import fs from 'node:fs';
@@ -22,6 +26,7 @@ import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { chromium } from '../../tests/web/node_modules/playwright-core/index.mjs';
 import { serve } from '../../tests/web/server.mjs';
+import { launchFirefox } from '../../tests/web/firefox.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -30,6 +35,9 @@ const only = (() => {
   const i = process.argv.indexOf('--only');
   return i >= 0 ? process.argv[i + 1] : null;
 })();
+const inFirefox = process.argv.includes('--firefox');
+// Firefox's figures are named page_firefox_...
+const prefix = inFirefox ? 'page_firefox_' : 'page_';
 const verbose = Boolean(process.env.EGGCATCH_BENCH_VERBOSE);
 const figures = [];
 const say = (...a) => { if (verbose) console.error(...a); };
@@ -81,16 +89,59 @@ function switches(pid, byThread = null) {
   return total;
 }
 
+// The browser's processes that draw and sound the page: { renderers, gpu },
+// each a list of { id }.  In Firefox a page runs in a "Web Content"
+// process, and the picture is put together in its GPU process where there
+// is one, else in the browser's own (its parent process).
 async function processes(browser) {
+  if (inFirefox) {
+    const root = browser.process().pid;
+    // Every process, by its parent.
+    const byParent = new Map();
+    for (const entry of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      try {
+        const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+        const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+        if (!byParent.has(parent)) byParent.set(parent, []);
+        byParent.get(parent).push(Number(entry));
+      } catch {
+        // gone meanwhile
+      }
+    }
+    const all = [];
+    for (let todo = [root]; todo.length;) {
+      const pid = todo.pop();
+      all.push(pid);
+      todo.push(...(byParent.get(pid) || []));
+    }
+    // Each process's kind by its name: "Web Content", "GPU Process",
+    // "Utility Process" (sound), the browser's own "firefox-esr", ...
+    const kind = (pid) => { try { return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim(); } catch { return ''; } };
+    const renderers = all.filter((pid) => kind(pid) === 'Web Content').map((id) => ({ id }));
+    const gpuProcesses = all.filter((pid) => kind(pid) === 'GPU Process');
+    const gpu = (gpuProcesses.length ? gpuProcesses : [root]).map((id) => ({ id }));
+    say(`firefox processes: ${all.map((pid) => `${pid} ${kind(pid)}`).join(', ')}`);
+    return { renderers, gpu };
+  }
   const cdp = await browser.newBrowserCDPSession();
   const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
   await cdp.detach();
-  return processInfo;
+  // The page's renderer is the busiest one; the GPU process draws for it.
+  return { renderers: processInfo.filter((p) => p.type === 'renderer'), gpu: processInfo.filter((p) => p.type === 'GPU') };
 }
 
 async function openPage(browser, server, query = '', viewport = { width: 960, height: 720 }) {
-  const context = await browser.newContext({ viewport });
-  const page = await context.newPage();
+  let context;
+  let page;
+  if (inFirefox) {
+    context = await browser.createBrowserContext();
+    page = await context.newPage();
+    await page.setViewport(viewport);
+  } else {
+    context = await browser.newContext({ viewport });
+    page = await context.newPage();
+  }
   await page.goto(server.url + 'eggcatch.html' + query);
   await waitFor(() => page.evaluate(() => window.eggcatchPage.framesShown > 0));
   return { context, page };
@@ -102,21 +153,20 @@ async function cpuFigures(browser, server) {
   const { context, page } = await openPage(browser, server);
   await page.keyboard.press('g');
   await waitFor(() => page.evaluate(() => (window.eggcatchPage.audio.player?.played ?? 0) > 0));
-  await sleep(2000);
-  const info = await processes(browser);
-  // The page's renderer is the busiest one; the GPU process draws for it.
+  // Idle from here: the page wakes more often for 3 s after a key
+  // (src/host/web/web_face.cpp), then settles.
+  await sleep(4000);
+  const { renderers, gpu } = await processes(browser);
   const cpuNow = (p) => { try { return cpuSeconds(p.id); } catch { return 0; } };
-  const renderers = info.filter((p) => p.type === 'renderer');
-  const gpu = info.filter((p) => p.type === 'GPU');
   const seconds = Number(process.env.EGGCATCH_PAGE_BENCH_SECONDS || 10);
   const before = renderers.map(cpuNow);
   const gpuBefore = gpu.map(cpuNow);
   const threadsBefore = renderers.map(() => ({}));
   const sw = renderers.map((p, i) => switches(p.id, threadsBefore[i]));
   const t0 = performance.now();
-  const countsBefore = await page.evaluate(() => ({ ...window.eggcatchPage.counts }));
+  const countsBefore = await page.evaluate(() => Object.assign({}, window.eggcatchPage.counts));
   await sleep(seconds * 1000);
-  const countsAfter = await page.evaluate(() => ({ ...window.eggcatchPage.counts }));
+  const countsAfter = await page.evaluate(() => Object.assign({}, window.eggcatchPage.counts));
   for (const k of Object.keys(countsAfter)) say(`  page ${k}: ${((countsAfter[k] - countsBefore[k]) / seconds).toFixed(1)}/s`);
   const elapsed = (performance.now() - t0) / 1000;
   const used = renderers.map((p, i) => cpuNow(p) - before[i]);
@@ -136,12 +186,12 @@ async function cpuFigures(browser, server) {
   const code = await page.evaluate(() => window.eggcatchPage.exitCode);
   if (code !== null) throw new Error(`the game ended during the measurement (exit code ${code})`);
   say(`renderer ${used[busiest].toFixed(3)} s, GPU ${gpuUsed.toFixed(3)} s in ${elapsed.toFixed(2)} s`);
-  figures.push(['page_idle_cpu_fraction', ((used[busiest] + gpuUsed) / elapsed).toFixed(4)]);
-  figures.push(['page_renderer_cpu_fraction', (used[busiest] / elapsed).toFixed(4)]);
-  figures.push(['page_wakeups_per_s', (rendererWakes / elapsed).toFixed(0)]);
+  figures.push([prefix + 'idle_cpu_fraction', ((used[busiest] + gpuUsed) / elapsed).toFixed(4)]);
+  figures.push([prefix + 'renderer_cpu_fraction', (used[busiest] / elapsed).toFixed(4)]);
+  figures.push([prefix + 'wakeups_per_s', (rendererWakes / elapsed).toFixed(0)]);
   // The switches the renderer asked for itself: without those a busy
   // machine forces on it.
-  figures.push(['page_wakeups_voluntary_per_s', (voluntary / elapsed).toFixed(0)]);
+  figures.push([prefix + 'wakeups_voluntary_per_s', (voluntary / elapsed).toFixed(0)]);
   await context.close();
 }
 
@@ -176,11 +226,20 @@ async function latencyFigures(browser, server) {
         ms: (onset - keyAt) * 1000, output: (ctx.outputLatency || 0) * 1000, base: (ctx.baseLatency || 0) * 1000,
       };
     }, key);
-    if (r) latencies.push(r.ms + r.output + r.base);
+    if (r) latencies.push(r);
     say(key, r);
   }
-  latencies.sort((a, b) => a - b);
-  figures.push(['page_tone_latency_ms', latencies.length ? latencies[latencies.length >> 1].toFixed(1) : 'nan']);
+  say('player', await page.evaluate(() => JSON.stringify(Object.assign({}, window.eggcatchPage.audio.player,
+    { played: window.eggcatchPage.audio.player.played }))));
+  const median = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    return sorted.length ? sorted[sorted.length >> 1].toFixed(1) : 'nan';
+  };
+  figures.push([prefix + 'tone_latency_ms', median(latencies.map((r) => r.ms + r.output + r.base))]);
+  // Its two parts: the page's own (the key to the click's first sample on
+  // the context's clock), and what the browser says its output adds.
+  figures.push([prefix + 'tone_latency_page_ms', median(latencies.map((r) => r.ms))]);
+  figures.push([prefix + 'tone_latency_output_ms', median(latencies.map((r) => r.output + r.base))]);
   await context.close();
 }
 
@@ -204,7 +263,7 @@ async function loadFigures(browser, server) {
 
 function sizeFigures() {
   const files = ['eggcatch.html', 'page.js', 'eggcatch.js', 'eggcatch.wasm', 'eggcatch.data', 'eggcatch.data.js',
-    'speaker-worklet.js'];
+    'speaker-player.js'];
   let plain = 0;
   let gzip = 0;
   for (const f of files) {
@@ -221,13 +280,14 @@ function sizeFigures() {
 // Served as most web servers serve such files: compressed (or plain, as
 // python3 -m http.server does, with EGGCATCH_PAGE_BENCH_PLAIN set).
 const server = await serve(build, 0, { gzip: !process.env.EGGCATCH_PAGE_BENCH_PLAIN });
-const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true,
+const browser = inFirefox ? await launchFirefox() : await chromium.launch({ executablePath: chromiumPath(), headless: true,
   args: ['--autoplay-policy=no-user-gesture-required'] });
 try {
-  if (!only || only === 'size') sizeFigures();
+  if ((!only || only === 'size') && !inFirefox) sizeFigures();
   if (!only || only === 'cpu') await cpuFigures(browser, server);
   if (!only || only === 'latency') await latencyFigures(browser, server);
-  if (!only || only === 'load') await loadFigures(browser, server);
+  // Firefox has no throttled line to load the page on.
+  if ((!only || only === 'load') && !inFirefox) await loadFigures(browser, server);
 } finally {
   await browser.close();
   await server.close();

@@ -120,7 +120,13 @@ describe('the pause', () => {
       await inPage(page, 600);
       const after = await look(page);
       assert.equal(after.dropped, steady.dropped, 'the player dropped no samples');
-      assert.equal(after.skipped, steady.skipped, 'nor left any out');
+      // The player keeps its lead by leaving out a few milliseconds of
+      // silence as the context's clock moves in steps (up to 10 ms across a
+      // pause in the runs made); a pause counted wrong would leave it as
+      // much too deep as the error (90 ms, measured, when the wait was
+      // counted from the program's own stop).
+      assert.ok(after.skipped - steady.skipped <= rate * 0.025,
+        `the player left out ${after.skipped - steady.skipped} silent samples`);
       // Chromium's output may run the player dry for a moment as it starts
       // again (a hidden page's return does the same): noted, not checked.
       if (after.underruns !== steady.underruns) {

@@ -75,8 +75,8 @@ describe('a part that does not load stops the page with a message', () => {
 
 describe('without sound the game plays on, with a note', () => {
   const silent = [
-    { what: 'the sound player is missing', hidden: ['speaker-worklet.js'],
-      says: 'speaker-worklet.js' },
+    { what: 'the sound player is missing', hidden: ['speaker-player.js'],
+      says: 'speaker-player.js' },
     { what: 'the browser has no Web Audio',
       init: () => { delete window.AudioContext; delete window.webkitAudioContext; },
       says: 'no Web Audio' },

@@ -54,6 +54,22 @@ TEST(YieldPacer, AnswersEachStep) {
   EXPECT_EQ(pacer.MachineTimeAt(PageTime{1300.0}), Ms(0));
 }
 
+TEST(YieldPacer, RunsAheadAsFarAsItIsTold) {
+  // The page's idle run-ahead, then the shorter one of play with keys.
+  YieldPacer pacer(YieldPacerConfig{PageTime{50.0}, PageTime{250.0}, PageTime{100.0}});
+  EXPECT_FALSE(pacer.Step(Ms(0), PageTime{1000.0}));
+  EXPECT_FALSE(pacer.Step(Ms(30), PageTime{1000.0})) << "30 ms ahead of 50: run on";
+  const std::optional<PageTime> idle = pacer.Step(Ms(50), PageTime{1000.0});
+  ASSERT_TRUE(idle);
+  EXPECT_NEAR(idle->count(), 50.0, 1e-9);
+  pacer.Yielded(PageTime{1050.0});
+  pacer.SetMinSleep(PageTime{20.0});
+  EXPECT_FALSE(pacer.Step(Ms(65), PageTime{1050.0})) << "15 ms ahead of 20: run on";
+  const std::optional<PageTime> active = pacer.Step(Ms(70), PageTime{1050.0});
+  ASSERT_TRUE(active);
+  EXPECT_NEAR(active->count(), 20.0, 1e-9);
+}
+
 // A browser's clock and timers: a sleep of d ms wakes after d plus some
 // lateness, at least `minimumMs` after it began (nested timers are clamped).
 struct Browser {

@@ -3,7 +3,7 @@
 // handed to the page in blocks.  Sample 0 is the machine time at which the
 // sound started (the first key press), and every edge lies at the sample its
 // machine time gives, so tone lengths and gaps are exact; the page's player
-// only keeps a steady cushion of samples before it.
+// only places them one after another on its audio clock.
 #pragma once
 
 #include <cstddef>

@@ -82,18 +82,21 @@ EM_JS(void, page_machine_time, (double ms), { Module.eggcatch.machineTime(ms); }
 // The machine runs ahead of the page's clock by up to this much, then
 // sleeps until the clock has caught up: the program wakes about this often
 // while it runs (and not more), handing over the picture and a block of
-// sound each time.
-constexpr double kRunAheadMs = 25.0;
-// The depth of the page player's cushion (web/page.js asks the player for
-// it): the sound starts this far back in machine time, so that its first
-// block fills the cushion at once.
-constexpr pc::MachineTime kSoundLead = std::chrono::milliseconds(10);
-// Samples go to the page this far ahead of the host's clock (more than a
-// wake's run ahead, so the player has the next block before it needs it),
-// and a long sleep wakes at least every kSoundSlice while the sound plays,
-// to hand over the next block.  web/page.js tells the player both.
-constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(40);
-constexpr pc::web::PageTime kSoundSlice{kRunAheadMs};
+// sound each time.  A key waits for the next wake, and its click is that
+// much later: so while the player is at the keys (the last key at most
+// kKeysActive ago) the machine runs ahead less and wakes more often, and
+// in idle play it wakes seldom.
+constexpr pc::web::PageTime kIdleRunAhead{80.0};
+constexpr pc::web::PageTime kKeysRunAhead{20.0};
+constexpr pc::web::PageTime kKeysActive{3000.0};
+// Samples go to the page this far ahead of the host's clock: at least a
+// wake's run ahead, so that the page has a wake's block at once (web/page.js
+// tells its player), and a long sleep wakes at least every kSoundSlice while
+// the sound plays, to hand over the next block.
+constexpr pc::MachineTime kSoundAhead = std::chrono::milliseconds(95);
+constexpr pc::web::PageTime kSoundSlice = kIdleRunAhead;
+// How often, in machine time, the program looks at the page's clock.
+constexpr pc::MachineTime kLookEvery = std::chrono::milliseconds(1);
 
 // The page's clock now.
 pc::web::PageTime PageNow() { return pc::web::PageTime{emscripten_get_now()}; }
@@ -107,7 +110,7 @@ namespace pc::web {
 constexpr pc::PadRebind kStartPauses{pc::PadControl::Start, pc::HostKey::Pause};
 
 WebFace::WebFace(const Settings& settings)
-    : pacer_(YieldPacerConfig{PageTime{kRunAheadMs}, PageTime{250.0}, PageTime{50.0}}),
+    : pacer_(YieldPacerConfig{kIdleRunAhead, PageTime{250.0}, PageTime{50.0}}),
       settingsVersion_(PageSettingsVersion()) {
   ApplySettings(settings);
 }
@@ -124,6 +127,11 @@ void WebFace::ApplySettings(const Settings& settings) {
 }
 
 void WebFace::PaceTo(MachineTime now) {
+  // The page's clock is looked at once a millisecond of machine time, not
+  // at every turn of the program's spin loops: each look is a call out to
+  // the page.
+  if (now < nextLook_) return;
+  nextLook_ = now + kLookEvery;
   speaker_.RenderUpTo(now);
   while (const auto sleep = pacer_.Step(now, PageNow())) Yield(*sleep, now);
 }
@@ -239,23 +247,26 @@ void WebFace::Yield(PageTime time, MachineTime now) {
   page_machine_time(std::chrono::duration<double, std::milli>(now).count());
   Sleep(time);
   HoldWhilePaused();
-  pacer_.Yielded(PageNow());
+  const PageTime woke = PageNow();
+  pacer_.Yielded(woke);
   if (const int version = PageSettingsVersion(); version != settingsVersion_) {
     settingsVersion_ = version;
     ApplySettings(ReadPageSettings());
   }
   TakeKeys();
   TakePads();
+  if (!keys_.empty()) lastKey_ = woke;
+  pacer_.SetMinSleep(lastKey_ && woke - *lastKey_ < kKeysActive ? kKeysRunAhead : kIdleRunAhead);
   if (!speaker_.started()) {
     // The sound starts with the first key press (the browser lets a page
     // sound only from then on), from that key's machine time on, however
     // long the browser took to start its sound.
     if (!soundFrom_ && !keys_.empty()) {
-      soundFrom_ = std::max(MachineTime::zero(), now - kSoundLead);
+      soundFrom_ = now;
       speaker_.KeepFrom(*soundFrom_);
     }
     if (const int rate = page_audio_rate(); rate > 0) {
-      speaker_.Start(rate, soundFrom_.value_or(std::max(MachineTime::zero(), now - kSoundLead)));
+      speaker_.Start(rate, soundFrom_.value_or(now));
     }
   }
 }
@@ -263,8 +274,10 @@ void WebFace::Yield(PageTime time, MachineTime now) {
 void WebFace::HoldWhilePaused() {
   if (page_hidden() == 0) return;
   // Machine time stops until the page plays again, and goes on from there.
+  const PageTime entered = PageNow();
+  // Read at the end: the page knows when its sound stopped only once its
+  // clock stands.
   const double since = page_held_since();
-  const PageTime from = since >= 0 ? std::min(PageNow(), PageTime{since}) : PageNow();
   while (page_hidden() != 0) {
     page_wait_until_shown();
     // A key or a pad came while paused: the pause's own plays again, the
@@ -277,6 +290,10 @@ void WebFace::HoldWhilePaused() {
       break;
     }
   }
+  // The wait counts from the moment the sound stood still, which may be a
+  // little before or after the program came here.
+  const double stopped = page_held_since();
+  const PageTime from = stopped >= 0 ? PageTime{stopped} : since >= 0 ? PageTime{since} : entered;
   pacer_.Paused(PageNow() - from);
 }
 

@@ -87,6 +87,10 @@ class WebFace final : public Face {
   // page's rate is known; its samples on their way.
   std::optional<CaseSpeaker> caseSpeaker_;
   std::vector<float> coloured_;
+  // The machine time from which PaceTo next looks at the page's clock.
+  MachineTime nextLook_{};
+  // When the program last took a key, on the page's clock.
+  std::optional<PageTime> lastKey_;
   // Where the sound starts in machine time: at the first key taken.
   std::optional<MachineTime> soundFrom_;
   bool frameDirty_ = false;

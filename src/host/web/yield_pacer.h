@@ -36,6 +36,9 @@ class YieldPacer {
   // Machine time has reached `now` at page time `host`: the time to sleep
   // (0: yield once), or nothing to go on at once.
   std::optional<PageTime> Step(MachineTime now, PageTime host);
+  // Sleep only from `ahead` on: how far machine time runs ahead, and so how
+  // often the program wakes, from now on.
+  void SetMinSleep(PageTime ahead) { config_.minSleep = ahead; }
   // The face has yielded (slept) and is back at page time `host`.
   void Yielded(PageTime host) { lastYield_ = host; }
   // The page was hidden for `length` with machine time stopped: machine
