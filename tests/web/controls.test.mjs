@@ -115,7 +115,15 @@ describe('the pause', () => {
       });
       const samples = await recordedSound(page);
       assert.equal(countClicks(samples, rate), 1, 'one click: the key pressed while paused made none');
-      assert.deepEqual(differencesFromTones(samples, rate, expected), []);
+      // The click's two tones and the silence after them; the game goes on
+      // meanwhile, and an egg's sound may come later.
+      const spans = soundSpans(samples, rate);
+      const first = spans.findIndex((span, i) => i + 1 < spans.length && Math.abs(span.lengthMs - 20) < 0.5 &&
+        Math.abs(spans[i + 1].lengthMs - 20) < 0.5);
+      assert.ok(first >= 0, 'the click is in the recording');
+      const clickEnd = spans[first + 1].startMs + spans[first + 1].lengthMs;
+      const click = samples.subarray(0, Math.round(((clickEnd + 50) / 1000) * rate));
+      assert.deepEqual(differencesFromTones(click, rate, expected), []);
       // The player's count as it reports it, a little after the click.
       await inPage(page, 600);
       const after = await look(page);
