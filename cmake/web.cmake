@@ -22,6 +22,7 @@ set(_web ${CMAKE_SOURCE_DIR}/web)
 add_executable(eggcatch_web
   src/host/web/main.cpp
   src/host/web/web_face.cpp
+  src/host/web/page_settings.cpp
   src/host/web/dom_key.cpp
   src/host/web/yield_pacer.cpp
   src/host/web/speaker_feed.cpp)
@@ -90,7 +91,7 @@ eggcatch_pack_files(${CMAKE_BINARY_DIR} ${EGGCATCH_WEB_FILES})
 # that keeps the game for offline play, the web app manifest and its icons
 # (made from the hen picture by packaging/eggcatch_icon.cpp, as the
 # package's are, and kept in web/icons/).
-set(_page_scripts page.js speaker-player.js service-worker.js eggcatch.webmanifest
+set(_page_scripts page.js controls.js speaker-player.js service-worker.js eggcatch.webmanifest
   icons/eggcatch-192.png icons/eggcatch-512.png)
 set(_page_script_copies)
 # The licence beside the page, which links to it.
@@ -118,7 +119,7 @@ set(_nobg ${CMAKE_BINARY_DIR}/test-pages/no-background)
 set(_nobg_files ${EGGCATCH_WEB_FILES})
 list(FILTER _nobg_files EXCLUDE REGEX "/backgrnd\\.bit$")
 eggcatch_pack_files(${_nobg} ${_nobg_files})
-set(_page_parts eggcatch.html eggcatch.js eggcatch.wasm page.js speaker-player.js service-worker.js
+set(_page_parts eggcatch.html eggcatch.js eggcatch.wasm page.js controls.js speaker-player.js service-worker.js
   eggcatch.webmanifest)
 set(_nobg_parts)
 foreach(part ${_page_parts})

@@ -3,8 +3,11 @@
 // area of the window, turns keys and touches into the key presses the
 // program reads and hands it the gamepads' buttons, plays its sound through
 // Web Audio, shows the text screen, and starts a fresh program run for
-// "Play again".  The program (eggcatch.js) calls it through the object
-// `eggcatch` of its module.
+// "Play again".  It pauses the game for the player as for a hidden tab, and
+// keeps the last picture above the epilogue.  The player's settings,
+// hotkeys and buttons are controls.js's (window.eggcatchControls).  The
+// program (eggcatch.js) calls it through the object `eggcatch` of its
+// module.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
@@ -20,6 +23,9 @@
   const textScreen = $('text-screen');
   const after = $('after');
   const againButton = $('play-again');
+  const pausedLabel = $('paused-label');
+  const buttons = $('controls');
+  const controls = window.eggcatchControls;
 
   // What the page has done so far, for a person at the console (or a test).
   const page = {
@@ -40,6 +46,14 @@
     audio: { state: 'waiting for a key', rate: 0, posted: 0, player: null, onsets: [] },
     // The page's tab is hidden: the game waits, its sound quiet.
     hidden: false,
+    // The player has paused the game (`pausedBy`: key, button, focus,
+    // settings): the same wait as a hidden page's.
+    paused: false,
+    pausedBy: null,
+    // The machine the program runs on ("period" or "ideal").
+    machine: null,
+    // The screenshots downloaded, by file name.
+    screenshots: [],
     // The machine time the program has reached, in milliseconds.
     machineMs: 0,
     // How often the program has slept, handed over sound and had a frame
@@ -106,13 +120,17 @@
       }
     }
     const { w, h, left, top } = box;
-    for (const el of [canvas, zones]) {
+    for (const el of [canvas, zones, pausedLabel]) {
       Object.assign(el.style, { left: left + 'px', top: top + 'px', width: w + 'px', height: h + 'px' });
     }
     canvas.classList.add('placed');
     stage.style.height = ended ? h + 'px' : '';
     page.layout = { left, top, width: w, height: h, place: 'after' };
-    if (ended) return;
+    if (ended) {
+      buttons.className = '';
+      buttons.removeAttribute('style');
+      return;
+    }
 
     const side = vw - (left + w);
     const below = vh - (top + h);
@@ -150,6 +168,52 @@
       escButton.classList.add('over');
       Object.assign(escButton.style, { left: left + (w - escW) / 2 + 'px', top: top + h * 0.005 + 'px' });
     }
+    placeButtons(box, where, vw, vh, margin, rem);
+  }
+
+  // The page's buttons: in the strip left of the picture (the picture
+  // stands in the middle, so the strip is as wide as the one on its
+  // right), else under the note below the picture, else above the picture
+  // (and above the Esc button there), else, with no room anywhere, over
+  // the picture's top, shown only before the first key and while paused.
+  function placeButtons({ w, h, left, top }, where, vw, vh, margin, rem) {
+    const place = (name, style) => {
+      buttons.className = name;
+      buttons.removeAttribute('style');
+      Object.assign(buttons.style, style);
+    };
+    const fitsAcross = () => Array.from(buttons.children).every((b) => b.scrollWidth <= b.clientWidth + 1) &&
+      buttons.scrollWidth <= buttons.clientWidth + 1;
+    const edge = 0.4 * rem;
+    if (left - 2 * edge >= 3.5 * rem) {
+      place('column', { left: edge + 'px', width: left - 2 * edge + 'px', top: edge + 'px' });
+      if (buttons.offsetHeight + 2 * edge <= vh && fitsAcross()) {
+        buttons.style.top = Math.max(edge, (vh - buttons.offsetHeight) / 2) + 'px';
+        page.layout.buttons = 'left';
+        return;
+      }
+    }
+    if (where === 'below') {
+      const from = panel.offsetTop + panel.offsetHeight + margin / 2;
+      place('row', { left: margin + 'px', right: margin + 'px', top: from + 'px' });
+      if (from + buttons.offsetHeight <= vh) {
+        page.layout.buttons = 'below';
+        return;
+      }
+    }
+    // Above the picture, and above the Esc button when that is there too.
+    const escAbove = body.classList.contains('touch') && !escButton.classList.contains('over') &&
+      where !== 'beside';
+    const ceiling = escAbove ? escButton.offsetTop : top;
+    place('row', { left: margin + 'px', right: margin + 'px', top: '0px' });
+    if (buttons.offsetHeight + margin <= ceiling - edge) {
+      buttons.style.top = Math.max(0, ceiling - edge - buttons.offsetHeight) + 'px';
+      page.layout.buttons = 'above';
+      return;
+    }
+    place('row tucked' + (page.inputSeen ? ' dismissed' : ''), { left: left + margin + 'px',
+      width: w - 2 * margin + 'px', top: top + h * 0.2 + 'px' });
+    page.layout.buttons = 'over';
   }
   window.addEventListener('resize', layout);
   window.addEventListener('orientationchange', layout);
@@ -184,10 +248,13 @@
     if (page.inputSeen) return;
     page.inputSeen = true;
     if (panel.classList.contains('over') && !flashTimer) panel.classList.add('dismissed');
+    if (buttons.classList.contains('tucked')) buttons.classList.add('dismissed');
   }
 
   // A key of the PC's keyboard by the name a DOM key event gives it.
   function sendKey(key, source) {
+    // While paused the corners and the Esc button do nothing.
+    if (page.paused) return;
     queue.push({ key, code: key, numLock: false, shift: false, ctrl: false, alt: false, meta: false });
     remember(source, key);
     inputSeen();
@@ -202,9 +269,16 @@
   ]);
 
   window.addEventListener('keydown', (e) => {
+    // The settings panel's keys are its own; F9 to F12 are the page's.
+    if (controls.panelOpen() || controls.hotkey(e)) return;
     if (run && run.ended) return;
     unlockSound();
-    if (!e.ctrlKey && !e.metaKey && !e.altKey && keptFromBrowser.has(e.key)) e.preventDefault();
+    // While paused the PC takes no keys (the program passes on only the
+    // pause's), and the browser's own (Tab to the buttons) work.
+    if (!page.paused && !e.ctrlKey && !e.metaKey && !e.altKey &&
+        (keptFromBrowser.has(e.key) || e.key === 'Pause')) {
+      e.preventDefault();
+    }
     queue.push({
       key: e.key,
       code: e.code,
@@ -216,6 +290,7 @@
     });
     remember('keyboard', e.key);
     inputSeen();
+    if (page.paused) wakeHeld();
   });
 
   // Touch: the picture's four corners are the wolf's four keys.  Each
@@ -404,6 +479,25 @@
   // All of the page's sound passes through this node on its way to the
   // output (the volume's place).
   let outputGain = null;
+  // Volume changes go over this long: no click.
+  const RAMP_S = 0.02;
+  // The pause fades the sound out over this long before its context stops,
+  // and in again as it goes on: the sound plays on through the fade, so it
+  // must stay well within what the program hands over ahead.
+  const PAUSE_FADE_S = 0.004;
+
+  // The output's gain goes to `to` over `seconds` from what it is now.
+  function rampGain(to, seconds = RAMP_S) {
+    if (!outputGain) return;
+    const g = outputGain.gain;
+    const t = sound.context.currentTime;
+    g.cancelScheduledValues(t);
+    g.setValueAtTime(g.value, t);
+    g.linearRampToValueAtTime(to, t + seconds);
+  }
+  controls.onChange((name) => {
+    if ((name === 'volume' || name === 'mute') && !page.paused) rampGain(controls.gain());
+  });
 
   function soundRate() {
     return sound.player && sound.context.state === 'running' ? sound.context.sampleRate : 0;
@@ -424,19 +518,106 @@
     if (hidden === page.hidden) return;
     page.hidden = hidden;
     if (hidden) {
-      if (sound.context && sound.context.state === 'running') sound.context.suspend().catch(() => {});
+      if (!page.paused) heldSince = performance.now();
+      if (sound.context && sound.context.state === 'running') quieten(!page.paused);
       if (run && run.wake) run.wake();
     } else {
-      if (sound.context && running()) sound.context.resume().catch(() => {});
-      for (const resolve of shownAgain.splice(0)) resolve();
+      if (sound.context && running() && !page.paused) sound.context.resume().catch(() => {});
+      wakeHeld();
     }
   }
   document.addEventListener('visibilitychange', visibilityChanged);
 
+  // The program waiting while hidden or paused looks again (see
+  // glue.shown): the page plays again, or a key or a pad came, which may be
+  // the pause's own.
+  // The page's time at which the sound stopped for the pause or the hidden
+  // page (see glue.heldSince).
+  let heldSince = -1;
+  // Stops the sound's context; `timed`: heldSince becomes the page's time
+  // at which its clock stood still, from how far the clock went on.
+  function quieten(timed) {
+    const context = sound.context;
+    const from = { page: performance.now(), clock: context.currentTime };
+    context.suspend().then(() => {
+      if (timed && (page.paused || page.hidden)) heldSince = from.page + (context.currentTime - from.clock) * 1000;
+    }, () => {});
+  }
+  function wakeHeld() {
+    for (const resolve of shownAgain.splice(0)) resolve();
+  }
+
+  // The player's pause.  The program waits as for a hidden page, machine
+  // time stopped; the sound fades out over PAUSE_FADE_S and its context
+  // stops where it is, so that a tone cut short plays the rest of its
+  // length when the game goes on.  Pads are looked at meanwhile for their
+  // Start.
+  let padWhilePaused = 0;
+  let quietTimer = 0;
+  function setPaused(on, by) {
+    if (on && !running()) return;
+    if (on === page.paused) return;
+    page.paused = on;
+    page.pausedBy = on ? by : null;
+    body.classList.toggle('paused', on);
+    controls.showPause(on);
+    clearTimeout(quietTimer);
+    clearInterval(padWhilePaused);
+    padWhilePaused = 0;
+    if (on) {
+      // The sound stops at the end of the fade (the time is made exact
+      // once its clock stands).
+      const hiddenAlready = page.hidden;
+      if (!hiddenAlready) heldSince = performance.now() + PAUSE_FADE_S * 1000;
+      rampGain(0, PAUSE_FADE_S);
+      if (sound.context && sound.context.state === 'running') {
+        const from = { page: performance.now(), clock: sound.context.currentTime };
+        quietTimer = setTimeout(() => {
+          if (!page.paused || !sound.context || sound.context.state !== 'running') return;
+          const context = sound.context;
+          context.suspend().then(() => {
+            if (page.paused && !hiddenAlready) heldSince = from.page + (context.currentTime - from.clock) * 1000;
+          }, () => {});
+        }, PAUSE_FADE_S * 1000 + 2);
+      }
+      if (run && run.wake) run.wake();
+      padWhilePaused = setInterval(() => {
+        pollPadsInPlay();
+        if (padQueue.length) wakeHeld();
+      }, 50);
+    } else {
+      // The program goes on once the sound's clock runs again, so that the
+      // two go on together.
+      if (sound.context && running() && !page.hidden && sound.context.state !== 'running') {
+        sound.context.resume().then(() => {
+          rampGain(controls.gain(), PAUSE_FADE_S);
+          wakeHeld();
+        }, wakeHeld);
+      } else {
+        rampGain(controls.gain(), PAUSE_FADE_S);
+        wakeHeld();
+      }
+    }
+  }
+  controls.hooks.pause = (on, by) => setPaused(on, by);
+  controls.hooks.paused = () => page.paused;
+  controls.hooks.running = () => running();
+
+  // Pause when the page loses the focus, if the player asks for it; go on
+  // when it has it again, if that was the pause.
+  window.addEventListener('blur', () => {
+    if (controls.settings.pauseOnFocusLoss && running() && !page.paused) setPaused(true, 'focus');
+  });
+  window.addEventListener('focus', () => {
+    if (page.pausedBy === 'focus') setPaused(false);
+  });
+
   function unlockSound() {
     if (sound.off) return;
     if (sound.context) {
-      if (sound.context.state === 'suspended' && !page.hidden) sound.context.resume().catch(() => {});
+      if (sound.context.state === 'suspended' && !page.hidden && !page.paused) {
+        sound.context.resume().catch(() => {});
+      }
       return;
     }
     startSound();
@@ -467,7 +648,10 @@
       return;
     }
     outputGain = context.createGain();
+    // The player's volume (or the pause's quiet).
+    outputGain.gain.value = page.paused ? 0 : controls.gain();
     outputGain.connect(context.destination);
+    page.outputGain = outputGain;
     // Each block at least 15 ms before it is due: the program's timer
     // may fire that late on a busy machine.  The program hands over
     // samples up to kSoundAhead (src/host/web/web_face.cpp) before they
@@ -677,6 +861,7 @@
     blank();
     page.exitCode = null;
     page.displayOpen = false;
+    page.pictureKept = false;
     delete statusLine.dataset.exitCode;
     setStatus(page.runs ? 'Starting again…' : 'Loading…');
     const thisRun = { ended: false, endedAt: 0 };
@@ -689,6 +874,9 @@
     }
 
     let image = null;
+    // The PC's screen as the program last handed it over, for screenshots
+    // and for the last picture after the game.
+    thisRun.screen = () => image;
     const mine = () => run === thisRun && !thisRun.ended;
     const draw = () => {
       thisRun.drawing = 0;
@@ -708,8 +896,17 @@
       },
       closeDisplay() {
         if (!mine()) return;
-        // Back to the text screen: the picture goes.
         page.displayOpen = false;
+        // Back to the text screen: the last picture stays above it if the
+        // player keeps it (the default), else it goes.
+        if (controls.settings.keepPicture && image) {
+          page.pictureKept = true;
+          if (thisRun.drawing) {
+            cancelAnimationFrame(thisRun.drawing);
+            draw();
+          }
+          return;
+        }
         blank();
         body.classList.add('text-mode');
       },
@@ -760,14 +957,25 @@
           thisRun.wake = done;
         });
       },
-      hidden() { return mine() && page.hidden; },
+      hidden() { return mine() && (page.hidden || page.paused); },
+      heldSince() { return heldSince; },
       shown() {
         return new Promise((resolve) => {
-          if (!page.hidden || !mine()) resolve();
-          else shownAgain.push(resolve);
+          // Paused, keys and pads that came meanwhile are looked at at once.
+          if ((!page.hidden && !page.paused) || !mine() ||
+              (page.paused && (queue.length || padQueue.length))) {
+            resolve();
+          } else {
+            shownAgain.push(resolve);
+          }
         });
       },
       machineTime(ms) { page.machineMs = ms; },
+      togglePause() { if (mine()) setPaused(!page.paused, 'key'); },
+      paused() { return mine() && page.paused; },
+      settingsText() { return controls.settingsText(); },
+      settingsVersion() { return controls.version; },
+      machineChosen(name) { if (mine()) page.machine = name; },
       programEnded(code) {
         if (!mine()) return;
         page.exitCode = code;
@@ -814,6 +1022,7 @@
   }
 
   function endRun(thisRun, text) {
+    setPaused(false);
     thisRun.ended = true;
     thisRun.endedAt = performance.now();
     queue.length = 0;
@@ -828,6 +1037,15 @@
       if (run === thisRun && sound.context && sound.context.state === 'running') sound.context.suspend();
     }, 1500);
   }
+
+  // The PC's screen, its own 320 x 200 pixels in their exact colours (not
+  // the scaled picture), downloaded as a PNG.
+  function screenshot() {
+    const image = run && run.screen && run.screen();
+    if (!image) return;
+    controls.savePng(image).then((name) => page.screenshots.push(name));
+  }
+  controls.hooks.screenshot = screenshot;
 
   function playAgain() {
     if (!run || !run.ended || page.failure) return;

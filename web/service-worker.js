@@ -5,7 +5,7 @@
 // network the copy answers.
 const CACHE = 'eggcatch';
 const FILES = [
-  './', 'eggcatch.html', 'page.js', 'eggcatch.js', 'eggcatch.wasm', 'eggcatch.data',
+  './', 'eggcatch.html', 'page.js', 'controls.js', 'eggcatch.js', 'eggcatch.wasm', 'eggcatch.data',
   'eggcatch.data.js', 'speaker-player.js', 'eggcatch.webmanifest',
   'icons/eggcatch-192.png', 'icons/eggcatch-512.png', 'LICENSE',
 ];

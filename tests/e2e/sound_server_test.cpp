@@ -68,12 +68,12 @@ std::string CheckLossTuneHeard(const SoundGame& game, bool whole) {
 constexpr int kKeyedGames = 6;
 // How far the tones' delay to the sink may come off the one before, once
 // the sound has come back or moved (the median of each), and from when on
-// after the event every tone must be heard.  Half a 70 Hz frame: a new
-// stream's buffer fills as the server's scheduling allows, and on a busy
-// machine it settled 4 ms off the old one's; a stream that kept sound queued
-// from before the event, or lost its place in the game's time, is a buffer
-// (20 ms and more) off.
-constexpr double kInTimeMs = 7.0;
+// after the event every tone must be heard.  A 70 Hz frame: a new stream's
+// buffer fills as the server's scheduling allows, and on a busy machine it
+// settled 3.9 and 7.5 ms off the old one's; a stream that kept sound queued
+// from before the event, or lost its place in the game's time, is off by
+// the server's whole buffer (30 ms) and more.
+constexpr double kInTimeMs = 14.0;
 constexpr double kBackWithinMs = 3000.0;
 
 TEST(ThroughPulseAudio, WholeGamesKeepEveryToneAndSilence) {

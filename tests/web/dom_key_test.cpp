@@ -125,6 +125,17 @@ TEST(WebKeys, CtrlPauseIsCtrlBreak) {
   }
 }
 
+// Pause alone is the page's own key: it reaches the face as the host's
+// Pause, which pauses the PC and stores no keystroke.
+TEST(WebKeys, PauseAloneIsTheHostsPause) {
+  for (const unsigned mods : {kNone, kShift, kNumLock}) {
+    const WebKeyAction action = TranslateDomKey(Event("Pause", "Pause", mods));
+    ASSERT_EQ(action.kind, WebKeyAction::Kind::Key) << mods;
+    EXPECT_EQ(action.event.key, HostKey::Pause) << mods;
+    EXPECT_FALSE(MapHostKey(action.event).has_value()) << mods;
+  }
+}
+
 TEST(WebKeys, SingleCodePointOfUtf8) {
   const struct {
     const char* text;

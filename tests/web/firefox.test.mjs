@@ -2,13 +2,16 @@
 // the picture fills the largest 4:3 box; keys, a press on a corner and a
 // gamepad turn the wolf; the sound plays through Web Audio from the first
 // key; a missing part stops the page with its message; Esc ends the game
-// and "Play again" starts a fresh one.
+// and "Play again" starts a fresh one; the player's controls: the pause,
+// the volume's keys, a stored layout of keys and the screenshot's PNG.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  WOLF_AREA, buildDir, ended, largestBox, readPoses, referenceText, settle, waitFor,
+  WOLF_AREA, buildDir, canvasRgb, differingPixels, ended, largestBox, readPoses, referenceText, settle,
+  waitFor,
 } from './helpers.mjs';
 import { launchFirefox, openGameInFirefox } from './firefox.mjs';
+import { readPng } from './png.mjs';
 
 let browser;
 before(async () => {
@@ -124,6 +127,65 @@ describe('the page in Firefox ESR', () => {
       await page.click('#play-again');
       assert.ok(await waitFor(() => page.evaluate(() => window.eggcatchPage.runs === 2 && window.eggcatchPage.exitCode === null)));
       assert.equal(await settle(page, poses['lower-left'], { only: WOLF_AREA }), 0, 'a fresh game');
+      assert.deepEqual(game.problems, []);
+    } finally {
+      await game.close();
+    }
+  });
+
+  test('the pause, the volume\'s keys, a stored layout of keys and the screenshot', async () => {
+    // The browser has kept the letters layout; the page's downloads are
+    // caught as they are made, their bytes kept for the test.
+    const init = () => {
+      localStorage.setItem('eggcatch.settings', JSON.stringify({ layout: 'letters' }));
+      const click = HTMLAnchorElement.prototype.click;
+      HTMLAnchorElement.prototype.click = function () {
+        if (this.download) {
+          fetch(this.href).then((r) => r.arrayBuffer()).then((b) => {
+            let text = '';
+            for (const byte of new Uint8Array(b)) text += String.fromCharCode(byte);
+            window.testDownload = { name: this.download, base64: btoa(text) };
+          });
+          return;
+        }
+        click.call(this);
+      };
+    };
+    const game = await openGameInFirefox(browser, buildDir, { width: 1000, height: 900 }, { init });
+    try {
+      const page = game.page;
+      const state = () => page.evaluate(() => ({ paused: window.eggcatchPage.paused, machineMs: window.eggcatchPage.machineMs,
+        gain: window.eggcatchPage.outputGain?.gain.value }));
+      assert.equal(await settle(page, poses['lower-left'], { only: WOLF_AREA }), 0, 'the game runs');
+      await page.keyboard.press('p');
+      assert.equal(await settle(page, poses['upper-right'], { only: WOLF_AREA }), 0, 'p of the letters layout turns the wolf');
+      assert.ok(await waitFor(async () => (await state()).gain === 1), 'the sound at full volume');
+      await page.keyboard.press('F10');
+      assert.ok(await waitFor(async () => Math.abs((await state()).gain - 0.81) < 1e-4), 'F10 turns it down');
+
+      await page.keyboard.press('Pause');
+      assert.ok(await waitFor(async () => (await state()).paused), 'Pause pauses');
+      const held = await state();
+      await page.keyboard.press('q');
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 1500)));
+      assert.ok((await state()).machineMs - held.machineMs <= 30, 'machine time stands still');
+      await page.keyboard.press('F12');
+      const shot = await waitFor(() => page.evaluate(() => window.testDownload));
+      assert.match(shot.name, /^eggcatch-\d{8}-\d{6}\.png$/);
+      const png = readPng(Buffer.from(shot.base64, 'base64'));
+      assert.equal(png.width, 320);
+      assert.equal(png.height, 200);
+      assert.equal(differingPixels(png.rgb, await canvasRgb(page)), 0, 'the PNG is the PC\'s screen');
+      assert.equal(differingPixels(png.rgb, poses['upper-right'], { only: WOLF_AREA }), 0,
+        'as the headless machine draws it: q pressed while paused did nothing');
+
+      await page.keyboard.press('Pause');
+      assert.ok(await waitFor(async () => {
+        const now = await state();
+        return !now.paused && now.machineMs > held.machineMs + 500;
+      }), 'Pause again goes on');
+      await page.keyboard.press('l');
+      assert.equal(await settle(page, poses['lower-right'], { only: WOLF_AREA }), 0, 'and the keys turn the wolf');
       assert.deepEqual(game.problems, []);
     } finally {
       await game.close();

@@ -3,7 +3,7 @@
 // d-pad's diagonals turn the wolf to all four chutes, each press with one
 // click; a lone d-pad direction, a trigger touched lightly or a button held
 // down give nothing more; pads can be plugged in and out during play; Start
-// or Back is Esc, and after the epilogue Start plays again.
+// pauses and goes on, Back is Esc, and after the epilogue Start plays again.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
@@ -43,7 +43,7 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const BUTTON = { south: 0, east: 1, west: 2, north: 3, lb: 4, rb: 5, lt: 6, rt: 7, back: 8, start: 9, up: 12, down: 13, left: 14, right: 15 };
 
 describe('gamepads on the page', () => {
-  test('every control turns the wolf once, pads come and go, Start ends and plays again', async (t) => {
+  test('every control turns the wolf once, pads come and go, Start pauses, Back ends, Start plays again', async (t) => {
     const game = await browser.open(buildDir, { width: 1000, height: 900 }, (page) => page.addInitScript(scriptedGamepads));
     try {
       const page = game.page;
@@ -139,10 +139,20 @@ describe('gamepads on the page', () => {
       const rate = await page.evaluate(() => window.eggcatchPage.audio.rate);
       assert.equal(countClicks(await recordedSound(page), rate), presses, 'one click a press');
 
-      // Start is Esc; after the epilogue, Start again is "Play again", and
-      // in the new game Back is Esc.
+      // Start pauses and goes on; Back is Esc; after the epilogue, Start is
+      // "Play again", and in the new game Back is Esc again.
+      const paused = () => page.evaluate(() => window.eggcatchPage.paused);
       await set(1, BUTTON.start, 1);
+      assert.ok(await waitFor(paused), 'Start pauses');
+      await set(1, BUTTON.start, 0);
+      await pause(200);
+      assert.ok(await paused(), 'letting Start go leaves the game paused');
+      await set(1, BUTTON.start, 1);
+      assert.ok(await waitFor(async () => !(await paused())), 'Start again goes on');
+      await set(1, BUTTON.start, 0);
+      await set(1, BUTTON.back, 1);
       assert.equal(await ended(page), 0);
+      await set(1, BUTTON.back, 0);
       assert.equal(await page.textContent('#text-screen'), referenceText('esc.txt'));
       await set(1, BUTTON.start, 0);
       await pause(1200);

@@ -107,7 +107,6 @@ describe('the end of the program', () => {
       code: 0,
       text: 'esc.txt',
       contains: ['Яйцехват!!!(из серии "Ладонята")', 'Версия 1.0'],
-      textMode: true,
     },
     {
       what: 'Ctrl-Break stops the program',
@@ -116,7 +115,6 @@ describe('the end of the program', () => {
       code: 255,
       text: 'break.txt',
       contains: ['^C'],
-      textMode: false,
     },
     {
       what: 'without backgrnd.bit the run-time stops with error 002',
@@ -125,7 +123,6 @@ describe('the end of the program', () => {
       code: 2,
       text: 'no-background.txt',
       contains: ['Runtime error 002'],
-      textMode: false,
     },
   ];
   for (const ending of endings) {
@@ -154,8 +151,10 @@ describe('the end of the program', () => {
         for (const phrase of ending.contains) assert.ok(rendered.includes(phrase), `"${phrase}" is shown`);
         assert.ok(!shown.includes('\uFFFD'), 'no character was lost in conversion');
         assert.ok(await page.isVisible('#text-screen'));
-        // Text mode after a normal end; after an error stop the picture stays.
-        assert.equal(await page.isVisible('#screen'), !ending.textMode);
+        // The picture stays above the text: the last one after a normal end
+        // (the page keeps it unless the player turns that off), the screen
+        // as it was after an error stop.
+        assert.ok(await page.isVisible('#screen'));
         assert.deepEqual(game.problems, []);
       } finally {
         await game.close();

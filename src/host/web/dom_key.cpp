@@ -49,6 +49,8 @@ constexpr std::array kNamedKeys{
     Named{"F8", HostKey::F8},
     Named{"F9", HostKey::F9},
     Named{"F10", HostKey::F10},
+    // The page's pause (Ctrl with it is Ctrl-Break, above).
+    Named{"Pause", HostKey::Pause},
 };
 
 // The numeric keypad by the physical key in `code`: its `key` already shows

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/web/dom_key.h"
+#include "host/web/page_settings.h"
 
 namespace {
 
@@ -62,8 +63,18 @@ EM_ASYNC_JS(void, page_sleep, (int ms), { await Module.eggcatch.sleep(ms); });
 // Whether the page is hidden (its tab in the background, the window
 // minimized): the program then waits, its machine time stopped, until it
 // shows again.
+// So is a paused page (the player's pause, or a lost focus when the player
+// asks for that).  The wait ends when the page plays again, or, while it is
+// paused, when a key or a pad's change comes, which may be the pause's.
 EM_JS(int, page_hidden, (), { return Module.eggcatch.hidden() ? 1 : 0; });
 EM_ASYNC_JS(void, page_wait_until_shown, (), { await Module.eggcatch.shown(); });
+// The player's pause key: the page pauses, or plays again.
+EM_JS(void, page_toggle_pause, (), { Module.eggcatch.togglePause(); });
+EM_JS(int, page_paused, (), { return Module.eggcatch.paused() ? 1 : 0; });
+// The page's time at which its sound stopped for the pause or the hidden
+// page, or -1: the program's wait counts from then, so that the player
+// holds as much sound ahead after the wait as before it.
+EM_JS(double, page_held_since, (), { return Module.eggcatch.heldSince(); });
 // The machine time reached, in milliseconds, for a person at the console.
 EM_JS(void, page_machine_time, (double ms), { Module.eggcatch.machineTime(ms); });
 // clang-format on
@@ -94,7 +105,26 @@ pc::web::PageTime PageNow() { return pc::web::PageTime{emscripten_get_now()}; }
 
 namespace pc::web {
 
-WebFace::WebFace() : pacer_(YieldPacerConfig{kIdleRunAhead, PageTime{250.0}, PageTime{50.0}}) {}
+// A pad's Start is the pause on the page as in the window; the player's own
+// controls come after it, so that they may set Start to something else.
+constexpr pc::PadRebind kStartPauses{pc::PadControl::Start, pc::HostKey::Pause};
+
+WebFace::WebFace(const Settings& settings)
+    : pacer_(YieldPacerConfig{kIdleRunAhead, PageTime{250.0}, PageTime{50.0}}),
+      settingsVersion_(PageSettingsVersion()) {
+  ApplySettings(settings);
+}
+
+void WebFace::ApplySettings(const Settings& settings) {
+  keyRebinds_ = settings.keys;
+  padRebinds_.assign(1, kStartPauses);
+  padRebinds_.insert(padRebinds_.end(), settings.pad.begin(), settings.pad.end());
+  // The pads start again with the new controls (a button held now counts
+  // as pressed at the next look).
+  pads_.clear();
+  if (settings.speaker != colour_) caseSpeaker_.reset();
+  colour_ = settings.speaker;
+}
 
 void WebFace::PaceTo(MachineTime now) {
   // The page's clock is looked at once a millisecond of machine time, not
@@ -183,13 +213,25 @@ void WebFace::PostSound(bool all) {
   const std::size_t count = all ? speaker_.Pending().size()
                                 : speaker_.DueBefore(pacer_.MachineTimeAt(PageNow()) + kSoundAhead);
   if (count == 0) return;
-  page_post_audio(speaker_.Pending().data(), static_cast<int>(count));
+  if (colour_ == SpeakerColour::Case) {
+    // The filter runs over every sample once, in order, as the page takes
+    // them: its state carries from one block to the next.
+    if (!caseSpeaker_) caseSpeaker_.emplace(speaker_.sampleRate());
+    coloured_.assign(speaker_.Pending().begin(),
+                     speaker_.Pending().begin() + static_cast<std::ptrdiff_t>(count));
+    caseSpeaker_->Apply(coloured_.data(), coloured_.size());
+    page_post_audio(coloured_.data(), static_cast<int>(count));
+  } else {
+    page_post_audio(speaker_.Pending().data(), static_cast<int>(count));
+  }
   speaker_.TakePending(count);
 }
 
 void WebFace::Sleep(PageTime time) {
   const PageTime wake = PageNow() + time;
   for (;;) {
+    // Paused or hidden: the wait is HoldWhilePaused's.
+    if (page_hidden() != 0) return;
     PageTime slice = wake - PageNow();
     if (speaker_.started()) slice = std::min(slice, kSoundSlice);
     page_sleep(static_cast<int>(std::max(0.0, std::floor(slice.count()))));
@@ -204,15 +246,13 @@ void WebFace::Yield(PageTime time, MachineTime now) {
   HandOver(now);
   page_machine_time(std::chrono::duration<double, std::milli>(now).count());
   Sleep(time);
-  if (page_hidden() != 0) {
-    // Hidden: machine time stops until the page shows again, and goes on
-    // from there.
-    const PageTime from = PageNow();
-    page_wait_until_shown();
-    pacer_.Paused(PageNow() - from);
-  }
+  HoldWhilePaused();
   const PageTime woke = PageNow();
   pacer_.Yielded(woke);
+  if (const int version = PageSettingsVersion(); version != settingsVersion_) {
+    settingsVersion_ = version;
+    ApplySettings(ReadPageSettings());
+  }
   TakeKeys();
   TakePads();
   if (!keys_.empty()) lastKey_ = woke;
@@ -229,6 +269,32 @@ void WebFace::Yield(PageTime time, MachineTime now) {
       speaker_.Start(rate, soundFrom_.value_or(now));
     }
   }
+}
+
+void WebFace::HoldWhilePaused() {
+  if (page_hidden() == 0) return;
+  // Machine time stops until the page plays again, and goes on from there.
+  const PageTime entered = PageNow();
+  // Read at the end: the page knows when its sound stopped only once its
+  // clock stands.
+  const double since = page_held_since();
+  while (page_hidden() != 0) {
+    page_wait_until_shown();
+    // A key or a pad came while paused: the pause's own plays again, the
+    // rest go nowhere (QueueKey), but Ctrl-Break stops the PC at once: the
+    // game goes on to take it.
+    TakeKeys();
+    TakePads();
+    if (std::any_of(keys_.begin(), keys_.end(), [](const Input& e) { return e.isBreak; })) {
+      if (page_paused() != 0) page_toggle_pause();
+      break;
+    }
+  }
+  // The wait counts from the moment the sound stood still, which may be a
+  // little before or after the program came here.
+  const double stopped = page_held_since();
+  const PageTime from = stopped >= 0 ? PageTime{stopped} : since >= 0 ? PageTime{since} : entered;
+  pacer_.Paused(PageNow() - from);
 }
 
 void WebFace::TakeKeys() {
@@ -261,11 +327,18 @@ void WebFace::TakePads() {
     const int pad = page_take_pad(&buttons, &left, &right);
     if (pad < 0) return;
     const auto held = static_cast<PadControls>(buttons);
-    for (const HostKeyEvent& key : pads_[pad].Update(held, left, right)) QueueKey(key);
+    Gamepad& gamepad = pads_.try_emplace(pad, padRebinds_).first->second;
+    for (const HostKeyEvent& key : gamepad.Update(held, left, right)) QueueKey(key);
   }
 }
 
-void WebFace::QueueKey(const HostKeyEvent& key) {
+void WebFace::QueueKey(const HostKeyEvent& event) {
+  const HostKeyEvent key = RebindHostKey(event, keyRebinds_);
+  if (key.key == HostKey::Pause) {
+    page_toggle_pause();
+    return;
+  }
+  if (page_paused() != 0) return;
   if (const auto stroke = MapHostKey(key)) keys_.push_back(Input{false, *stroke});
 }
 

@@ -3,7 +3,9 @@
 // Audio, the game's files from the build's packed file system, the text
 // screen as a text panel.
 // Machine time is paced by sleeping (asyncify), which hands the page back to
-// the browser: only then does it draw, take keys and play sound.
+// the browser: only then does it draw, take keys and play sound.  The
+// player's keys and speaker colour come from the page's settings; Pause (and
+// a pad's Start) pause the PC as a hidden page does.
 #pragma once
 
 #include <array>
@@ -11,9 +13,13 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <vector>
+
+#include "host/audio/speaker_colour.h"
 
 #include "host/common/gamepad.h"
 #include "host/common/posix_files.h"
+#include "host/common/settings.h"
 #include "host/common/terminal_text.h"
 #include "host/web/speaker_feed.h"
 #include "host/web/yield_pacer.h"
@@ -23,7 +29,9 @@ namespace pc::web {
 
 class WebFace final : public Face {
  public:
-  WebFace();
+  // The player's keys, pad controls and speaker colour from `settings`;
+  // when the player changes them on the page, the face reads them again.
+  explicit WebFace(const Settings& settings = {});
 
   void PaceTo(MachineTime now) override;
   MachineTime Idle(MachineTime now) override;
@@ -60,6 +68,10 @@ class WebFace final : public Face {
   // The gamepads' changes since the last look, as the keys they press.
   void TakePads();
   void QueueKey(const HostKeyEvent& key);
+  // While the page is paused or hidden: machine time stands still until it
+  // plays again, keys other than the pause do not reach the PC.
+  void HoldWhilePaused();
+  void ApplySettings(const Settings& settings);
 
   PosixFiles files_;
   YieldPacer pacer_;
@@ -67,6 +79,14 @@ class WebFace final : public Face {
   TerminalText text_;
   std::deque<Input> keys_;
   std::map<int, Gamepad> pads_;  // by the page's number of the pad
+  int settingsVersion_ = 0;
+  KeyRebinds keyRebinds_;
+  PadRebinds padRebinds_;
+  SpeakerColour colour_ = SpeakerColour::Clean;
+  // The case's speaker over the samples handed to the page, once the
+  // page's rate is known; its samples on their way.
+  std::optional<CaseSpeaker> caseSpeaker_;
+  std::vector<float> coloured_;
   // The machine time from which PaceTo next looks at the page's clock.
   MachineTime nextLook_{};
   // When the program last took a key, on the page's clock.
