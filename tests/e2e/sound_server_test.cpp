@@ -72,7 +72,7 @@ constexpr int kKeyedGames = 6;
 // buffer fills as the server's scheduling allows, and on a busy machine it
 // settled 3.9 and 7.5 ms off the old one's; a stream that kept sound queued
 // from before the event, or lost its place in the game's time, is off by
-// the server's whole buffer (30 ms) and more.
+// the server's queue ahead of its sink (22.5 ms of its 30) and more.
 constexpr double kInTimeMs = 14.0;
 constexpr double kBackWithinMs = 3000.0;
 
