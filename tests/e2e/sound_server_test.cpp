@@ -217,11 +217,17 @@ TEST(ThroughPulseAudio, TheSoundFollowsTheServerAndItsDefaultSink) {
         "delay to the sink %.2f ms before, %.2f ms after; stalls %llu\n",
         c.what, game.tones.size(), after, kBackWithinMs, afterWhole, afterOnNewSink, median(before),
         median(afterDelays), static_cast<unsigned long long>(game.stats.stalls));
+    EXPECT_GE(after, 5) << game.faults;
+#if EGGCATCH_SANITIZED
+    // Under a sanitizer the program runs several times slower than a
+    // player's: the sound is checked to come back, its timing in the plain
+    // build.  (On two processors the sanitized program's tones came back
+    // 0.4 and 1 s late, and 12 and 21 of them missed the 3 s of the check.)
+    EXPECT_GE(afterOnNewSink, 1) << game.faults;
+#else
     // Every tone heard, on the sink's recording since the event (a dropout
     // of a busy machine may split one: the whole-game test counts those).
-    EXPECT_GE(after, 5) << game.faults;
     EXPECT_EQ(afterOnNewSink, after) << game.faults;
-#if !EGGCATCH_SANITIZED
     EXPECT_LE(std::abs(median(afterDelays) - median(before)), kInTimeMs) << game.faults;
 #endif
   }
