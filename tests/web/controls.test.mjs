@@ -98,7 +98,10 @@ describe('the pause', () => {
       });
       assert.ok(going, 'Pause again goes on');
       assert.equal(going.sound, 'running');
-      assert.ok(going.machineMs - later.machineMs <= going.now - resumedAt + 100,
+      // Machine time after the pause keeps to the page's clock, ahead of it
+      // by its run-ahead and what a slow machine adds (206 ms seen on two
+      // busy processors); a pause not held would have run all its 3 s.
+      assert.ok(going.machineMs - later.machineMs <= going.now - resumedAt + 300,
         `machine time ran ${going.machineMs - later.machineMs} ms in ${going.now - resumedAt} ms after the pause`);
       assert.ok(!(await page.isVisible('#paused-label')));
       // The key before the pause turns the wolf (the game may take it in
