@@ -280,11 +280,10 @@ std::string Compare(const Outcome& recorded, const Outcome& got) {
 std::string Format(const RecordedGame& game) {
   std::string out;
   for (const std::string& line : game.description) out += "#" + line + "\n";
-  if (game.period) out += std::string("machine ") + pc::kPeriodPc.name + "\n";
-  char start[64];
-  std::snprintf(start, sizeof start, "start %02u:%02u:%02u.%02u\n", game.start.hour,
-                game.start.minute, game.start.second, game.start.hundredths);
-  out += start;
+  // The game as the player's recordings have it is written by the
+  // program's own writer, with this file's player line between its parts.
+  const pc::GameRecording played{game.period, game.start, game.keys, game.breakAt};
+  out += pc::FormatRecordingStart(played);
   const PlayerStyle& s = game.recipe.style;
   std::ostringstream player;
   player << "player seed=" << game.recipe.seed << " skill=" << s.skill
@@ -292,11 +291,7 @@ std::string Format(const RecordedGame& game) {
          << " stray-poses=" << (s.strayPoses ? 1 : 0) << " miss-from=" << s.missFromScore
          << " esc-ms=" << ToMs(s.escAt) << " break-ms=" << ToMs(game.recipe.breakAt) << "\n";
   out += player.str();
-  for (const RecordedKey& k : game.keys) {
-    out += "key " + Ps(k.at) + " " + std::to_string(k.key.character) + " " +
-           std::to_string(k.key.scan) + "\n";
-  }
-  if (game.breakAt) out += "break " + Ps(*game.breakAt) + "\n";
+  out += pc::FormatRecordingKeys(played);
   const Outcome& o = game.outcome;
   out += "exit " + std::to_string(o.exitCode) + "\n";
   out += "end " + Ps(o.end) + "\n";

@@ -44,14 +44,18 @@ TimeOfDay TimeOfDayBefore(const TimeOfDay& now, MachineTime elapsed) {
                         std::chrono::duration_cast<Hundredths>(elapsed).count());
 }
 
-std::string FormatRecording(const GameRecording& game) {
-  std::string out =
-      "# a game of eggcatch as it was played: eggcatch --replay FILE plays it again\n";
+std::string FormatRecordingStart(const GameRecording& game) {
+  std::string out;
   if (game.period) out += std::string("machine ") + kPeriodPc.name + "\n";
-  char line[96];
+  char line[64];
   std::snprintf(line, sizeof line, "start %02u:%02u:%02u.%02u\n", game.start.hour,
                 game.start.minute, game.start.second, game.start.hundredths);
-  out += line;
+  return out + line;
+}
+
+std::string FormatRecordingKeys(const GameRecording& game) {
+  std::string out;
+  char line[96];
   for (const GameRecording::Key& k : game.keys) {
     std::snprintf(line, sizeof line, "key %" PRId64 " %u %u\n", k.at.count(), k.key.character,
                   k.key.scan);
@@ -62,6 +66,11 @@ std::string FormatRecording(const GameRecording& game) {
     out += line;
   }
   return out;
+}
+
+std::string FormatRecording(const GameRecording& game) {
+  return "# a game of eggcatch as it was played: eggcatch --replay FILE plays it again\n" +
+         FormatRecordingStart(game) + FormatRecordingKeys(game);
 }
 
 std::optional<GameRecording> ParseRecording(const std::string& text, std::string* error) {

@@ -38,6 +38,10 @@ struct GameRecording {
 };
 
 std::string FormatRecording(const GameRecording& game);
+// Its parts, for files that put lines of their own between them: the
+// machine and start lines, and the key and break lines.
+std::string FormatRecordingStart(const GameRecording& game);
+std::string FormatRecordingKeys(const GameRecording& game);
 // The game in `text`; nothing (and `error` says why, with the line's
 // number) when a line is not good.
 std::optional<GameRecording> ParseRecording(const std::string& text, std::string* error);
