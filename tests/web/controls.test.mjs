@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import {
   CLOCK_AREA, PHONE_LANDSCAPE, PHONE_PORTRAIT, WOLF_AREA, browserForTests, buildDir, canvasRgb,
   countClicks, differencesFromTones, differingPixels, ended, readPoses, recordSound, recordedSound,
-  referenceTones, saveArtifacts, settle, soundSpans, waitFor,
+  referenceTones, saveArtifacts, settle, soundSpans, waitFor, assertHeldStill, inPage, lookAtGame,
 } from './helpers.mjs';
 import { readPng } from './png.mjs';
 
@@ -26,18 +26,6 @@ const stored = (text) => (page) => page.addInitScript((t) => {
     sessionStorage.setItem('test-stored', '1');
   }
 }, text);
-
-const look = (page) => page.evaluate(() => {
-  const p = window.eggcatchPage;
-  const player = p.audio.player || {};
-  return {
-    machineMs: p.machineMs, frames: p.framesShown, posted: p.audio.posted, played: player.played ?? 0,
-    dropped: player.dropped ?? 0, skipped: player.skipped ?? 0, underruns: player.underruns ?? 0,
-    sound: p.soundContext?.state,
-    paused: p.paused, code: p.exitCode, now: performance.now(),
-  };
-});
-const inPage = (page, ms) => page.evaluate((t) => new Promise((resolve) => setTimeout(resolve, t)), ms);
 
 // Starts the sound with a key that turns nothing, and waits for it.
 async function startSound(page) {
@@ -58,9 +46,9 @@ describe('the pause', () => {
       // deeper than it should be, and it leaves out silence to catch up):
       // from here on it should leave out, drop and miss nothing.
       const steady = await waitFor(async () => {
-        const a = await look(page);
+        const a = await lookAtGame(page);
         await inPage(page, 600);
-        const b = await look(page);
+        const b = await lookAtGame(page);
         return a.skipped === b.skipped && a.dropped === b.dropped && b;
       }, { timeoutMs: 20000 });
       assert.ok(steady, 'the player settles');
@@ -69,12 +57,12 @@ describe('the pause', () => {
       // within the click or just after it.
       await page.keyboard.press('PageUp');
       await page.keyboard.press('Pause');
-      assert.ok(await waitFor(async () => (await look(page)).paused), 'Pause pauses');
-      assert.ok(await waitFor(async () => (await look(page)).sound === 'suspended'), 'the sound is quiet');
+      assert.ok(await waitFor(async () => (await lookAtGame(page)).paused), 'Pause pauses');
+      assert.ok(await waitFor(async () => (await lookAtGame(page)).sound === 'suspended'), 'the sound is quiet');
       // The last picture handed over before the pause is drawn at the next
       // display frame.
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-      const held = await look(page);
+      const held = await lookAtGame(page);
       const picture = await canvasRgb(page);
       assert.ok(await page.isVisible('#paused-label'), 'the page says it is paused');
       assert.notEqual(await page.evaluate(() => getComputedStyle(document.getElementById('screen')).filter), 'none',
@@ -82,18 +70,13 @@ describe('the pause', () => {
       // Keys while paused go nowhere: not now, and not after the pause.
       await page.keyboard.press('Home');
       await inPage(page, 3000);
-      const later = await look(page);
-      assert.ok(later.machineMs - held.machineMs <= 30,
-        `machine time went on ${later.machineMs - held.machineMs} ms while paused`);
-      assert.equal(later.posted, held.posted, 'no sound is made while paused');
-      assert.equal(later.played, held.played, 'the player is still');
-      assert.equal(later.frames, held.frames, 'nothing is drawn');
-      assert.deepEqual(await canvasRgb(page), picture, 'the PC\'s screen is as it was, not dimmed in its pixels');
+      const later = await lookAtGame(page);
+      await assertHeldStill(page, held, later, picture, 'paused');
 
       await page.keyboard.press('Pause');
-      const resumedAt = (await look(page)).now;
+      const resumedAt = (await lookAtGame(page)).now;
       const going = await waitFor(async () => {
-        const now = await look(page);
+        const now = await lookAtGame(page);
         return !now.paused && now.machineMs > later.machineMs + 1000 && now.played > later.played && now;
       });
       assert.ok(going, 'Pause again goes on');
@@ -129,7 +112,7 @@ describe('the pause', () => {
       assert.deepEqual(differencesFromTones(click, rate, expected), []);
       // The player's count as it reports it, a little after the click.
       await inPage(page, 600);
-      const after = await look(page);
+      const after = await lookAtGame(page);
       assert.equal(after.dropped, steady.dropped, 'the player dropped no samples');
       // The player keeps its lead by leaving out a few milliseconds of
       // silence as the context's clock moves in steps (up to 10 ms across a
@@ -159,7 +142,7 @@ describe('the pause', () => {
       const page = game.page;
       await startSound(page);
       await page.keyboard.press('Pause');
-      assert.ok(await waitFor(async () => (await look(page)).paused));
+      assert.ok(await waitFor(async () => (await lookAtGame(page)).paused));
       await page.keyboard.press('Control+Pause');
       assert.equal(await ended(page), 255);
       assert.equal(await page.evaluate(() => document.body.classList.contains('paused')), false,
@@ -184,18 +167,18 @@ describe('the pause', () => {
         await startSound(page);
         // The browser's part: the window loses the focus, then has it again.
         await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-        const before = await look(page);
+        const before = await lookAtGame(page);
         await page.keyboard.press('End');
         if (c.pauses) {
           assert.equal(before.paused, true);
           assert.equal(await page.evaluate(() => window.eggcatchPage.pausedBy), 'focus');
         } else {
           assert.equal(before.paused, false);
-          assert.ok(await waitFor(async () => (await look(page)).machineMs > before.machineMs + 500),
+          assert.ok(await waitFor(async () => (await lookAtGame(page)).machineMs > before.machineMs + 500),
             'the game goes on without the focus');
         }
         await page.evaluate(() => window.dispatchEvent(new Event('focus')));
-        assert.equal((await look(page)).paused, false, 'with the focus the game plays');
+        assert.equal((await lookAtGame(page)).paused, false, 'with the focus the game plays');
         await page.keyboard.press('PageDown');
         assert.equal(await settle(page, poses['lower-right'], { only: WOLF_AREA }), 0, 'and takes keys');
         assert.deepEqual(game.problems, []);

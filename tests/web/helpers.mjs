@@ -2,6 +2,7 @@
 // machine's references are, Debian's Chromium, the page served on 127.0.0.1,
 // and reading the canvas, the text panel and the sound the page plays.
 import { after, before } from 'node:test';
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
@@ -173,6 +174,36 @@ export async function waitFor(probe, { timeoutMs = 10000, everyMs = 40 } = {}) {
     if (value || Date.now() > end) return value;
     await new Promise((r) => setTimeout(r, everyMs));
   }
+}
+
+// Waits `ms` of the page's own clock.
+export const inPage = (page, ms) => page.evaluate((t) => new Promise((resolve) => setTimeout(resolve, t)), ms);
+
+// The game as the tests follow it: machine time, frames shown, the sound
+// posted and played (and what its player dropped, left out or ran short
+// of), the sound's state, the pause, the exit code and the page's clock.
+export const lookAtGame = (page) => page.evaluate(() => {
+  const p = window.eggcatchPage;
+  const player = p.audio.player || {};
+  return {
+    machineMs: p.machineMs, frames: p.framesShown, posted: p.audio.posted, played: player.played ?? 0,
+    dropped: player.dropped ?? 0, skipped: player.skipped ?? 0, underruns: player.underruns ?? 0,
+    sound: p.soundContext?.state,
+    paused: p.paused, code: p.exitCode, now: performance.now(),
+  };
+});
+
+// Asserts that the game held still from `before` to `after` (two looks at
+// it, `while` saying why): machine time on by a frame's worth at most, no
+// sound made or played, nothing drawn, and the PC's screen still `picture`
+// in its pixels (whatever the page shows over it).
+export async function assertHeldStill(page, before, after, picture, why) {
+  assert.ok(after.machineMs - before.machineMs <= 30,
+    `machine time went on ${after.machineMs - before.machineMs} ms while ${why}`);
+  assert.equal(after.frames, before.frames, `nothing is drawn while ${why}`);
+  assert.equal(after.posted, before.posted, `no sound is made while ${why}`);
+  assert.equal(after.played, before.played, `the player is still while ${why}`);
+  assert.deepEqual(await canvasRgb(page), picture, `the picture stays as it was while ${why}`);
 }
 
 // Waits until the canvas matches `expected` in the given area; returns the

@@ -12,7 +12,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  WOLF_AREA, browserForTests, buildDir, canvasRgb, readPoses, settle, waitFor,
+  WOLF_AREA, assertHeldStill, browserForTests, buildDir, canvasRgb, inPage, lookAtGame, readPoses, settle,
+  waitFor,
 } from './helpers.mjs';
 
 const browser = browserForTests();
@@ -30,14 +31,6 @@ async function setVisibility(page, state) {
   }, state);
 }
 
-const look = (page) => page.evaluate(() => {
-  const p = window.eggcatchPage;
-  return {
-    machineMs: p.machineMs, frames: p.framesShown, posted: p.audio.posted, played: p.audio.player?.played ?? 0,
-    sound: p.soundContext?.state, code: p.exitCode, now: performance.now(),
-  };
-});
-
 test('a hidden page waits, and goes on from where it was when shown', async () => {
   const game = await browser.open(buildDir);
   try {
@@ -45,32 +38,27 @@ test('a hidden page waits, and goes on from where it was when shown', async () =
     assert.equal(await settle(page, poses['lower-left'], { only: WOLF_AREA }), 0, 'the game runs');
     await page.keyboard.press('Home');
     assert.equal(await settle(page, poses['upper-left'], { only: WOLF_AREA }), 0, 'the key turns the wolf');
-    assert.ok(await waitFor(async () => (await look(page)).played > 0), 'the sound plays');
+    assert.ok(await waitFor(async () => (await lookAtGame(page)).played > 0), 'the sound plays');
 
     await setVisibility(page, 'hidden');
-    const quiet = await waitFor(async () => (await look(page)).sound === 'suspended');
+    const quiet = await waitFor(async () => (await lookAtGame(page)).sound === 'suspended');
     assert.ok(quiet, 'the sound is suspended while hidden');
-    const hidden = await look(page);
+    const hidden = await lookAtGame(page);
     const picture = await canvasRgb(page);
     // Two seconds of the page's clock in the background.
-    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 2000)));
-    const later = await look(page);
+    await inPage(page, 2000);
+    const later = await lookAtGame(page);
     assert.ok(later.now - hidden.now >= 2000);
-    assert.ok(later.machineMs - hidden.machineMs <= 30,
-      `machine time went on ${later.machineMs - hidden.machineMs} ms while hidden`);
-    assert.equal(later.frames, hidden.frames, 'nothing is drawn while hidden');
-    assert.equal(later.posted, hidden.posted, 'no sound is made while hidden');
-    assert.equal(later.played, hidden.played, 'the player is still');
-    assert.deepEqual(await canvasRgb(page), picture, 'the picture stays as it was');
+    await assertHeldStill(page, hidden, later, picture, 'hidden');
 
     await setVisibility(page, 'visible');
-    const shownAt = (await look(page)).now;
+    const shownAt = (await lookAtGame(page)).now;
     const going = await waitFor(async () => {
-      const now = await look(page);
+      const now = await lookAtGame(page);
       return now.machineMs > later.machineMs + 1000 && now.played > later.played && now;
     });
     assert.ok(going, 'the game goes on when shown');
-    const since = (await look(page)).now - shownAt;
+    const since = (await lookAtGame(page)).now - shownAt;
     // From where it was: the hidden seconds are not made up for.
     assert.ok(going.machineMs - later.machineMs <= since + 100,
       `machine time ran ${going.machineMs - later.machineMs} ms in ${since} ms after showing`);
