@@ -292,7 +292,7 @@ void MeasureSound() {
   }
   if (!Measured("pipewire")) {
   } else if (Installed("pipewire") && Installed("pipewire-pulse") && Installed("wireplumber")) {
-    ServerFigures(SoundServerKind::PipeWire, "pipewire", false, kRealtime, 1.0);
+    ServerFigures(SoundServerKind::PipeWire, "pipewire", false, kRealtime, minutes);
   } else {
     Note("no PipeWire (pipewire, pipewire-pulse, wireplumber): its figures are not measured");
   }
