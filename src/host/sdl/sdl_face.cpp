@@ -156,8 +156,15 @@ int SdlFace::StopNow() {
   std::unique_lock lock(textMutex_, std::defer_lock);
   // A program held up inside a write (a reader that does not read) keeps
   // the screen: nothing more can be written then, and the stop is
-  // Ctrl-Break's.
-  if (!lock.try_lock_for(milliseconds(500))) return 255;
+  // Ctrl-Break's.  The wait is a plain try_lock a millisecond apart: a
+  // timed lock of the C++ library takes the mutex by a call that the
+  // ThreadSanitizer of this compiler does not see, and then reports the
+  // unlock as one of a mutex nobody held.
+  const auto until = std::chrono::steady_clock::now() + milliseconds(500);
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= until) return 255;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
   if (endCode_.load() >= 0) return endCode_.load();
   if (!stopWritten_) {
     text_.WriteStop("^C\r\n");

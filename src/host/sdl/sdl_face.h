@@ -96,7 +96,7 @@ class SdlFace final : public Face {
   TimeOfDay start_;
   // The text screen, written by the program's thread and, at a stop that
   // cannot wait, by StopNow.
-  mutable std::timed_mutex textMutex_;
+  mutable std::mutex textMutex_;
   // In the terminal's own character set, as the locale names it.
   TerminalWriter text_{stdout, stderr, LocaleTerminalCharset()};
   bool stopWritten_ = false;  // under textMutex_
