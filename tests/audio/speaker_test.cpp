@@ -686,6 +686,8 @@ TEST(SpeakerStream, ACardGoneForASecondSkipsWhatFellDueAndTheNextToneIsOnItsAim)
   }
   EXPECT_NEAR(spans[8].start - spans[7].end, 960.0, 1e-6);
   EXPECT_EQ(card.stream.Stats().stalls, 1u);
+  // The card's absence is the stall, with its times.
+  ExpectStallSpans(card.stream, milliseconds(1000));
 }
 
 TEST(SpeakerStream, GameStallLengthensOnlyTheToneItHitsAndTheNextIsOnTime) {

@@ -296,7 +296,9 @@ void SpeakerStream::Restart(HostTime hostNow) {
   clock_.Reset();
   anchored_ = false;
   stalled_ = false;
-  Count(stalls_);
+  // A stall of the card from its last callback to the new card's first,
+  // with its times, as any other.
+  CountStall(lastRenderHost_, hostNow);
   // What was due while no card played is past: the speaker takes the last
   // of it at once, so that a tone under way goes on and one that ended is
   // silent.
