@@ -72,7 +72,11 @@ constexpr int kKeyedGames = 6;
 // buffer fills as the server's scheduling allows, and on a busy machine it
 // settled 3.9 and 7.5 ms off the old one's; a stream that kept sound queued
 // from before the event, or lost its place in the game's time, is off by
-// the server's queue ahead of its sink (22.5 ms of its 30) and more.
+// the server's queue ahead of its sink (22.5 ms of its 30) and more.  A
+// null sink started afresh plays nothing for its first two seconds (it
+// rendered them ahead before any stream came), so the sound is back about
+// 2 s after the server answers, whatever the program does: from a second
+// after that every tone must be heard.
 constexpr double kInTimeMs = 14.0;
 constexpr double kBackWithinMs = 3000.0;
 

@@ -82,9 +82,9 @@ ProgramTrace ReadProgramTrace(const std::filesystem::path& path) {
         }
         break;
       case 'A':
-        if (std::sscanf(line.c_str(), "A %llu %llu %llu %llu %lf", &stalls, &late, &outOfStep,
-                        &dropped, &drift) == 5) {
-          trace.sound = TracedSound{stalls, late, outOfStep, dropped, drift};
+        if (std::sscanf(line.c_str(), "A %lld %llu %llu %llu %llu %lf", &ns, &stalls, &late,
+                        &outOfStep, &dropped, &drift) == 6) {
+          trace.sound = TracedSound{stalls, late, outOfStep, dropped, drift, pc::HostTime{ns}};
         }
         break;
       default: break;  // not ours

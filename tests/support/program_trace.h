@@ -57,6 +57,9 @@ bool NearStall(const std::vector<TracedStall>& stalls, pc::HostTime from, pc::Ho
 struct TracedSound {
   std::uint64_t stalls = 0, lateChanges = 0, outOfStep = 0, dropped = 0;
   double drift = 0;  // the card's rate against the host's, less 1
+  // When the program counted it: its last sound had reached the server,
+  // and its stream was still open.
+  pc::HostTime at{};
 };
 
 struct ProgramTrace {

@@ -101,17 +101,12 @@ double Ms(double samples) { return samples * 1000.0 / kRate; }
 double Ms(pc::MachineTime t) { return pc::ToMilliseconds(t); }
 double Ms(pc::HostTime t) { return pc::ToMilliseconds(t); }
 
-// The recording's tones on the host's clock.
-struct Piece {
-  FoundTone tone;
-  double hostMs;  // when its first sample reached the sink's monitor
-  int recording = 0;
-  bool used = false;
-};
+using Piece = RecordedPiece;
 
-// Holds the recording against the program's tones.
-void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
-             const std::vector<TracedStall>& stalls, SoundGame& game) {
+}  // namespace
+
+void HearRecording(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
+                   const std::vector<TracedStall>& stalls, SoundGame& game) {
   // Whether host times [fromMs, toMs] come within kStallReachMs of a stall.
   const auto nearStall = [&](double fromMs, double toMs) {
     const auto host = [](double ms) {
@@ -169,13 +164,27 @@ void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
     for (std::size_t k = next; k < pieces.size() && pieces[k].hostMs < to; ++k) {
       if (pitched(pieces[k])) mine.push_back(&pieces[k]);
     }
+    // Whether recorded piece `p` starts where a later tone of this pitch
+    // belongs, with the slack of this one's own span: then it is that
+    // tone's.  (A tone that began while no sink played, the card coming
+    // back in its middle, has only its rest heard, or nothing where a
+    // recording begins with it; it must not take the next tone's piece,
+    // and with it the delay of every tone after.)
+    const auto whereALaterToneBelongs = [&](const Piece& p) {
+      for (std::size_t j = i + 1; j < sounded.size(); ++j) {
+        const double later = Ms(sounded[j].due) + delay;
+        if (later > p.hostMs + 10) break;
+        if (samePitch(sounded[j]) && std::abs(p.hostMs - later) <= 10) return true;
+      }
+      return false;
+    };
     if (mine.empty()) {
       // Not where the tones before put it: the sound may have moved (a
       // stall); the nearest tone of its pitch within 300 ms takes up the
       // count from there, and the silence before it shows the move.
       Piece* nearest = nullptr;
       for (Piece& p : pieces) {
-        if (pitched(p) && std::abs(p.hostMs - start) < 300 &&
+        if (pitched(p) && std::abs(p.hostMs - start) < 300 && !whereALaterToneBelongs(p) &&
             (!nearest || std::abs(p.hostMs - start) < std::abs(nearest->hostMs - start))) {
           nearest = &p;
         }
@@ -270,8 +279,6 @@ void Compare(const std::vector<TracedTone>& sounded, std::vector<Piece>& pieces,
     game.lastNoteCutMs = cut > Ms(0.5) ? cut : 0.0;
   }
 }
-
-}  // namespace
 
 // Whether an egg stands at the end of each chute 1-4 in `frame` (index 0
 // unused).
@@ -470,16 +477,16 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   busy.reset();
   // The recording runs on until it holds the sound still on its way: 300
   // ms of it past the speaker's last change, by the samples' arrival on the
-  // host's clock (10 s at most).
+  // host's clock (10 s at most); after an event, the new sink's recording.
   {
+    const MonitorRecorder& live = more.empty() ? *recorder : *more.back();
     const ProgramTrace sofar = ReadProgramTrace(trace);
     const double lastNs = sofar.speaker.empty()
                               ? static_cast<double>(MonotonicNs())
                               : static_cast<double>(sofar.speaker.back().due.count());
     const auto until = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < until &&
-           (recorder->Count() == 0 ||
-            recorder->HostTimeOf(static_cast<double>(recorder->Count() - 1)) < lastNs + 300e6)) {
+    while (Clock::now() < until && (live.Count() == 0 || live.HostTimeOf(static_cast<double>(
+                                                             live.Count() - 1)) < lastNs + 300e6)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -501,13 +508,16 @@ SoundGame PlaySoundGame(const SoundGameOptions& o) {
   std::vector<Piece> pieces;
   more.insert(more.begin(), std::move(recorder));
   for (std::size_t r = 0; r < more.size(); ++r) {
+    // The program's stream leaves the sink as it ends.
+    if (traced.sound && traced.sound->at != pc::HostTime{})
+      more[r]->TimeUpTo(static_cast<std::int64_t>(traced.sound->at.count()));
     for (const FoundTone& f : FindTones(more[r]->Samples())) {
       pieces.push_back({f, more[r]->HostTimeOf(f.start) / 1e6, static_cast<int>(r)});
     }
   }
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const Piece& a, const Piece& b) { return a.hostMs < b.hostMs; });
-  Compare(sounded, pieces, traced.stalls, game);
+  HearRecording(sounded, pieces, traced.stalls, game);
   for (const HeardTone& h : game.tones) {
     const double hz = h.sounded.Hz(), ms = Ms(h.sounded.length);
     game.clicks += std::abs(hz - 500.1) < 1 && std::abs(ms - 20) < 0.01;

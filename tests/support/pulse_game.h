@@ -15,6 +15,7 @@
 
 #include "support/program_trace.h"
 #include "support/pulse_server.h"
+#include "support/tone_finder.h"
 
 namespace testing_support {
 
@@ -96,6 +97,23 @@ struct SoundGame {
   double eventHostMs = 0;
   std::string faults;  // one line for each tone that is not clean
 };
+
+// A tone found in one of the recordings (48 kHz), on the host's clock.
+struct RecordedPiece {
+  FoundTone tone;
+  double hostMs;  // when its first sample reached the sink's monitor
+  int recording = 0;
+  bool used = false;
+};
+
+// Holds the recordings' tones (`pieces`, in the order of `hostMs`) against
+// the tones the program sounded: each sounded tone finds its pieces where
+// the delay of the tones before puts it, or, moved by a stall, the nearest
+// of its pitch within 300 ms; fills in `game`'s tones, its counts of broken
+// and extra tones (and of those near `stalls`), its worst errors and its
+// faults.
+void HearRecording(const std::vector<TracedTone>& sounded, std::vector<RecordedPiece>& pieces,
+                   const std::vector<TracedStall>& stalls, SoundGame& game);
 
 // Plays one game; `ran` false (and `failure` set) when the server, the
 // recording, the display or the program could not run here.

@@ -24,7 +24,25 @@ std::int64_t MonotonicNs() {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-MonitorRecorder::MonitorRecorder(pid_t pid, int fd, int rate) : pid_(pid), fd_(fd), rate_(rate) {
+double ArrivalClock::EarliestUpTo(double index, std::int64_t upTo) const {
+  const double perSample = 1e9 / rate_;
+  double best = std::numeric_limits<double>::infinity();
+  for (const Arrival& a : arrivals_) {
+    const double last = static_cast<double>(a.count - 1);
+    if (last < index) continue;
+    if (last > index + 2.0 * rate_ || a.hostNs > upTo) break;
+    best = std::min(best, static_cast<double>(a.hostNs) - (last - index) * perSample);
+  }
+  return best;
+}
+
+double ArrivalClock::HostTimeOf(double index) const {
+  const double timed = EarliestUpTo(index, timedUpTo_);
+  return timed < std::numeric_limits<double>::infinity() ? timed : EarliestUpTo(index, INT64_MAX);
+}
+
+MonitorRecorder::MonitorRecorder(pid_t pid, int fd, int rate)
+    : pid_(pid), fd_(fd), rate_(rate), clock_(rate) {
   reader_ = std::thread([this] { Read(); });
 }
 
@@ -102,7 +120,7 @@ void MonitorRecorder::Read() {
     samples_.resize(old + whole);
     std::memcpy(samples_.data() + old, partial_.data(), whole * sizeof(float));
     partial_.erase(0, whole * sizeof(float));
-    arrivals_.push_back({static_cast<std::int64_t>(samples_.size()), now});
+    clock_.Add(static_cast<std::int64_t>(samples_.size()), now);
   }
 }
 
@@ -133,20 +151,12 @@ std::size_t MonitorRecorder::Count() const {
 
 double MonitorRecorder::HostTimeOf(double index) const {
   std::lock_guard lock(mutex_);
-  // Sample k arrived no earlier than it reached the monitor, and the
-  // monitor runs on the host's clock: the time of sample 0 is at most
-  // arrival - k / rate for every piece.  The bound is taken over the
-  // pieces within two seconds after the sample, so that a slow drift of
-  // the sink's clock does not add up.
-  const double perSample = 1e9 / rate_;
-  double best = std::numeric_limits<double>::infinity();
-  for (const Arrival& a : arrivals_) {
-    const double last = static_cast<double>(a.count - 1);
-    if (last < index) continue;
-    if (last > index + 2.0 * rate_) break;
-    best = std::min(best, static_cast<double>(a.hostNs) - (last - index) * perSample);
-  }
-  return best;
+  return clock_.HostTimeOf(index);
+}
+
+void MonitorRecorder::TimeUpTo(std::int64_t hostNs) {
+  std::lock_guard lock(mutex_);
+  clock_.TimeUpTo(hostNs);
 }
 
 }  // namespace testing_support

@@ -113,10 +113,10 @@ void TraceSound(std::uint64_t stalls, std::uint64_t lateChanges, std::uint64_t o
                 std::uint64_t dropped, double drift) {
   if (std::FILE* f = TraceFile()) {
     std::lock_guard lock(TraceMutex());
-    std::fprintf(f, "A %llu %llu %llu %llu %.7f\n", static_cast<unsigned long long>(stalls),
-                 static_cast<unsigned long long>(lateChanges),
-                 static_cast<unsigned long long>(outOfStep),
-                 static_cast<unsigned long long>(dropped), drift);
+    std::fprintf(
+        f, "A %lld %llu %llu %llu %llu %.7f\n", NowNs(), static_cast<unsigned long long>(stalls),
+        static_cast<unsigned long long>(lateChanges), static_cast<unsigned long long>(outOfStep),
+        static_cast<unsigned long long>(dropped), drift);
     std::fflush(f);
   }
 }

@@ -9,9 +9,10 @@
 // <divisor>\n" for each change of the speaker (due at host time ns, machine
 // time ps, divisor 0 when it falls silent), "T <from ns> <to ns>\n" for
 // each stall the sound stream counted (0 0 for one it no longer kept), and
-// at the program's end "A <stalls> <late changes> <out of step> <dropped
-// changes> <drift>\n", what the sound stream counted (drift: the card's
-// rate against the host's, less 1); for the keys the program read, at its
+// at the program's end, once its last sound has reached the sound server
+// and before the card is closed, "A <ns> <stalls> <late changes> <out of
+// step> <dropped changes> <drift>\n", what the sound stream counted
+// (drift: the card's rate against the host's, less 1); for the keys the program read, at its
 // first look at the screen after them, "R <ns> <count> <byte>...\n"
 // (ReadKey's bytes) and the screen's 64000 pixel bytes as they stand then;
 // "B <ns>\n" as a Ctrl-Break is taken (a break signal, the window closed).
