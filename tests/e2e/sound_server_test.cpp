@@ -225,8 +225,7 @@ TEST(ThroughPulseAudio, TheSoundFollowsTheServerAndItsDefaultSink) {
 #if EGGCATCH_SANITIZED
     // Under a sanitizer the program runs several times slower than a
     // player's: the sound is checked to come back, its timing in the plain
-    // build.  (On two processors the sanitized program's tones came back
-    // 0.4 and 1 s late, and 12 and 21 of them missed the 3 s of the check.)
+    // build.
     EXPECT_GE(afterOnNewSink, 1) << game.faults;
 #else
     // Every tone heard, on the sink's recording since the event (a dropout
