@@ -222,17 +222,11 @@ TEST(ThroughPulseAudio, TheSoundFollowsTheServerAndItsDefaultSink) {
         c.what, game.tones.size(), after, kBackWithinMs, afterWhole, afterOnNewSink, median(before),
         median(afterDelays), static_cast<unsigned long long>(game.stats.stalls));
     EXPECT_GE(after, 5) << game.faults;
-#if EGGCATCH_SANITIZED
-    // Under a sanitizer the program runs several times slower than a
-    // player's: the sound is checked to come back, its timing in the plain
-    // build.
-    EXPECT_GE(afterOnNewSink, 1) << game.faults;
-#else
     // Every tone heard, on the sink's recording since the event (a dropout
-    // of a busy machine may split one: the whole-game test counts those).
+    // of a busy machine may split one: the whole-game test counts those),
+    // under a sanitizer too.
     EXPECT_EQ(afterOnNewSink, after) << game.faults;
     EXPECT_LE(std::abs(median(afterDelays) - median(before)), kInTimeMs) << game.faults;
-#endif
   }
 }
 
