@@ -109,9 +109,9 @@ struct RecordedPiece {
 // Holds the recordings' tones (`pieces`, in the order of `hostMs`) against
 // the tones the program sounded: each sounded tone finds its pieces where
 // the delay of the tones before puts it, or, moved by a stall, the nearest
-// of its pitch within 300 ms; fills in `game`'s tones, its counts of broken
-// and extra tones (and of those near `stalls`), its worst errors and its
-// faults.
+// of its pitch within 300 ms that does not start where a later tone of its
+// pitch belongs; fills in `game`'s tones, its counts of broken and extra
+// tones (and of those near `stalls`), its worst errors and its faults.
 void HearRecording(const std::vector<TracedTone>& sounded, std::vector<RecordedPiece>& pieces,
                    const std::vector<TracedStall>& stalls, SoundGame& game);
 

@@ -12,11 +12,12 @@
 // at the program's end, once its last sound has reached the sound server
 // and before the card is closed, "A <ns> <stalls> <late changes> <out of
 // step> <dropped changes> <drift>\n", what the sound stream counted
-// (drift: the card's rate against the host's, less 1); for the keys the program read, at its
-// first look at the screen after them, "R <ns> <count> <byte>...\n"
-// (ReadKey's bytes) and the screen's 64000 pixel bytes as they stand then;
-// "B <ns>\n" as a Ctrl-Break is taken (a break signal, the window closed).
-// ns: CLOCK_MONOTONIC.  Unset, each call costs one test.
+// (drift: the card's rate against the host's, less 1); for the keys the
+// program read, at its first look at the screen after them, "R <ns>
+// <count> <byte>...\n" (ReadKey's bytes) and the screen's 64000 pixel
+// bytes as they stand then; "B <ns>\n" as a Ctrl-Break is taken (a break
+// signal, the window closed).  ns: CLOCK_MONOTONIC.  Unset, each call
+// costs one test.
 #pragma once
 
 #include <cstddef>
